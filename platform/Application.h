@@ -1,0 +1,56 @@
+// The application object: start-up, the event loop, and the error box for
+// every failure that escapes an event handler.
+#pragma once
+
+#include "Errors.h"
+#include "Form.h"
+
+#include <memory>
+
+namespace vcl {
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // Brings up the window system (the command line is not passed on to it),
+    // the font substitutes and the application icon.
+    void Initialize();
+
+    // The main window has its own taskbar button, showing its caption. Every
+    // top-level window has one on the supported systems, so this is kept for
+    // the program's sake only.
+    bool MainFormOnTaskBar = false;
+
+    // Creates a form owned by the application; the first becomes the main window.
+    template <class T>
+    void CreateForm(T*& Reference) {
+        Reference = new T(this);
+        if (!mainForm_)
+            mainForm_ = Reference;
+    }
+    TForm* MainForm() const { return mainForm_; }
+
+    // Shows the main window, then dispatches events until it is closed; then
+    // frees the forms.
+    void Run();
+
+    // The program file's name, as the message boxes' caption.
+    String Title() const;
+
+    void ShowException(const Exception& E);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    TForm* mainForm_ = nullptr;
+};
+
+extern TApplication* const Application;
+
+// The title for a program file: its name without the folder, cut at the first
+// dot, and every character after the first in lower case.
+String TitleFromFileName(const String& FileName);
+
+}  // namespace vcl

@@ -1,0 +1,138 @@
+#include "QtBridge.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
+
+namespace vcl {
+namespace detail {
+namespace {
+
+class FormWidget final : public QWidget {
+public:
+    explicit FormWidget(TForm* owner) : owner_(owner) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        setAutoFillBackground(true);
+        connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { followPrimaryScreen(); });
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        if (e->spontaneous())
+            return;  // restored from minimized: not a new showing
+        followPrimaryScreen();
+        Dispatch(owner_->OnShow, owner_);
+    }
+
+    void closeEvent(QCloseEvent* e) override {
+        e->accept();
+        if (Application->MainForm() == owner_)
+            QCoreApplication::quit();
+    }
+
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        realign();
+    }
+
+    // The frame is known only once the window manager has decorated the window;
+    // place the window again when its size becomes known or changes.
+    void moveEvent(QMoveEvent* e) override {
+        QWidget::moveEvent(e);
+        if (isVisible() && windowHandle() && windowHandle()->frameMargins() != placedWith_)
+            placeOnWorkArea();
+    }
+
+private:
+    void followPrimaryScreen() {
+        QScreen* s = QGuiApplication::primaryScreen();
+        if (!s || !isVisible())
+            return;
+        if (s != screen_) {
+            if (screen_)
+                disconnect(screen_, nullptr, this, nullptr);
+            screen_ = s;
+            connect(s, &QScreen::availableGeometryChanged, this, [this] { placeOnWorkArea(); });
+        }
+        placeOnWorkArea();
+    }
+
+    void placeOnWorkArea() {
+        if (!screen_)
+            return;
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        placedWith_ = frame;
+        setGeometry(screen_->availableGeometry().marginsRemoved(frame));
+    }
+
+    void realign() {
+        int top = 0;
+        for (int i = 0; i < owner_->ComponentCount(); ++i) {
+            auto* c = dynamic_cast<TControl*>(owner_->Components(i));
+            if (c && c->GetAlign() == TAlign::alTop) {
+                QWidget* w = WidgetOf(*c);
+                w->setGeometry(0, top, width(), w->height());
+                top += w->height();
+            }
+        }
+    }
+
+    TForm* owner_;
+    QPointer<QScreen> screen_;
+    QMargins placedWith_;
+};
+
+}  // namespace
+}  // namespace detail
+
+TForm::TForm(TComponent* AOwner) : TComponent(AOwner), native_(std::make_unique<detail::Native>()) {
+    auto* w = new detail::FormWidget(this);
+    native_->widget = w;
+    w->setGeometry(0, 0, 698, 550);
+    SetColor(color_);
+    SetFont(font_);
+    w->setWindowIcon(QGuiApplication::windowIcon());
+}
+
+TForm::~TForm() {
+    DestroyComponents();  // the controls go before the window that holds them
+    delete native_->widget.data();
+}
+
+String TForm::GetCaption() const { return native_->widget->windowTitle().toStdU16String(); }
+void TForm::SetCaption(String c) { native_->widget->setWindowTitle(QString::fromStdU16String(c)); }
+
+void TForm::SetColor(TColor c) {
+    color_ = c;
+    QPalette p = native_->widget->palette();
+    p.setColor(QPalette::Window, detail::ToQColor(c));
+    native_->widget->setPalette(p);
+}
+
+void TForm::SetFont(TFont f) {
+    font_ = std::move(f);
+    native_->widget->setFont(detail::ToQFont(font_));
+    QPalette p = native_->widget->palette();
+    p.setColor(QPalette::WindowText, detail::ToQColor(font_.Color));
+    native_->widget->setPalette(p);
+}
+
+int TForm::GetClientWidth() const { return native_->widget->width(); }
+int TForm::GetClientHeight() const { return native_->widget->height(); }
+void TForm::SetClientWidth(int w) { native_->widget->resize(w, native_->widget->height()); }
+void TForm::SetClientHeight(int h) { native_->widget->resize(native_->widget->width(), h); }
+
+void TForm::Show() {
+    native_->widget->show();
+    native_->widget->raise();
+    native_->widget->activateWindow();
+}
+
+void TForm::Close() { native_->widget->close(); }
+bool TForm::Visible() const { return native_->widget->isVisible(); }
+
+}  // namespace vcl

@@ -1,0 +1,45 @@
+// A top-level window. When shown, its outer rectangle is set to the primary
+// screen's work area, and again whenever that work area changes.
+#pragma once
+
+#include "Controls.h"
+
+namespace vcl {
+
+class TForm : public TComponent {
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+
+    String GetCaption() const;
+    void SetCaption(String c);
+    TColor GetColor() const { return color_; }
+    void SetColor(TColor c);
+    TFont GetFont() const { return font_; }
+    void SetFont(TFont f);
+    int GetClientWidth() const;
+    int GetClientHeight() const;
+    void SetClientWidth(int w);
+    void SetClientHeight(int h);
+
+    Property<TForm, String, &TForm::GetCaption, &TForm::SetCaption> Caption{this};
+    Property<TForm, TColor, &TForm::GetColor, &TForm::SetColor> Color{this};
+    Property<TForm, TFont, &TForm::GetFont, &TForm::SetFont> Font{this};
+    Property<TForm, int, &TForm::GetClientWidth, &TForm::SetClientWidth> ClientWidth{this};
+    Property<TForm, int, &TForm::GetClientHeight, &TForm::SetClientHeight> ClientHeight{this};
+
+    TNotifyEvent OnShow;
+
+    void Show();
+    void Close();
+    bool Visible() const;
+
+    detail::Native& Native() const { return *native_; }
+
+private:
+    std::unique_ptr<detail::Native> native_;
+    TColor color_ = clBtnFace;
+    TFont font_;
+};
+
+}  // namespace vcl
