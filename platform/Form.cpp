@@ -128,7 +128,6 @@ void TForm::SetClientHeight(int h) { native_->widget->resize(native_->widget->wi
 
 void TForm::Show() {
     native_->widget->show();
-    native_->widget->raise();
     native_->widget->activateWindow();
 }
 

@@ -1,0 +1,40 @@
+// A window of the game for a test, with the game state as at program start.
+#pragma once
+
+#include "TestSupport.h"
+#include "Unit1.h"
+
+#include <memory>
+
+namespace testing {
+
+inline void resetGameState() {
+    ImageDir.clear();
+    for (int n = 1; n <= 6; ++n)
+        FaceFiles[n].clear();
+    BackFile.clear();
+    for (int n = 1; n <= 12; ++n)
+        Cards[n] = nullptr;
+    FirstCard = nullptr;
+    SecondCard = nullptr;
+    ClickCount = 0;
+    MatchCount = 0;
+}
+
+inline QWidget* widget(vcl::TControl* c) { return vcl::detail::WidgetOf(*c); }
+inline QWidget* widget(vcl::TForm& f) { return vcl::detail::WidgetOf(f); }
+
+// Creates the window and shows it, as the program does at start-up.
+inline std::unique_ptr<TForm1> shownForm() {
+    resetGameState();
+    auto form = std::make_unique<TForm1>(nullptr);
+    form->Show();
+    if (!QTest::qWaitForWindowExposed(widget(*form)))
+        qWarning("window not exposed");
+    return form;
+}
+
+// A left click on a card, pressed and released over its middle.
+inline void clickCard(vcl::TImage* card) { QTest::mouseClick(widget(card), Qt::LeftButton, {}, QPoint(60, 63)); }
+
+}  // namespace testing

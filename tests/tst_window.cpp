@@ -1,0 +1,337 @@
+// The main window: its controls, their places, texts and fonts, its placement
+// on the work area, the keyboard, and what showing it sets up.
+#include "GameSupport.h"
+
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+using namespace testing;
+using namespace vcl;
+
+namespace {
+
+TControl* control(TForm1& f, const QString& name) {
+    TControl* all[] = {f.Image1, f.Image2, f.Image3, f.Image4,  f.Image5,  f.Image6,  f.Image7,
+                       f.Image8, f.Image9, f.Image10, f.Image11, f.Image12, f.Button1, f.Panel1};
+    const char* names[] = {"Image1", "Image2", "Image3", "Image4",  "Image5",  "Image6",  "Image7",
+                           "Image8", "Image9", "Image10", "Image11", "Image12", "Button1", "Panel1"};
+    for (int i = 0; i < 14; ++i)
+        if (name == QLatin1String(names[i]))
+            return all[i];
+    return nullptr;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Application->Initialize(); }
+
+    void layout_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("bounds");
+        // Rows of the grid: top 114, 247, 380; columns: left 28, 155, 282, 409.
+        QTest::newRow("Image1") << "Image1" << QRect(28, 114, 121, 127);
+        QTest::newRow("Image11") << "Image11" << QRect(155, 114, 121, 127);
+        QTest::newRow("Image10") << "Image10" << QRect(282, 114, 121, 127);
+        QTest::newRow("Image12") << "Image12" << QRect(409, 114, 121, 127);
+        QTest::newRow("Image6") << "Image6" << QRect(28, 247, 121, 127);
+        QTest::newRow("Image7") << "Image7" << QRect(155, 247, 121, 127);
+        QTest::newRow("Image8") << "Image8" << QRect(282, 247, 121, 127);
+        QTest::newRow("Image9") << "Image9" << QRect(409, 247, 121, 127);
+        QTest::newRow("Image2") << "Image2" << QRect(28, 380, 121, 127);
+        QTest::newRow("Image3") << "Image3" << QRect(155, 380, 121, 127);
+        QTest::newRow("Image4") << "Image4" << QRect(282, 380, 121, 127);
+        QTest::newRow("Image5") << "Image5" << QRect(409, 380, 121, 127);
+        QTest::newRow("Button1") << "Button1" << QRect(552, 210, 105, 49);
+        QTest::newRow("Panel1") << "Panel1" << QRect(0, 0, 698, 73);
+    }
+    void layout() {
+        QFETCH(QString, name);
+        QFETCH(QRect, bounds);
+        resetGameState();
+        TForm1 form(nullptr);
+        TControl* c = control(form, name);
+        QVERIFY(c);
+        QCOMPARE(QRect(c->Left, c->Top, c->Width, c->Height), bounds);
+        QCOMPARE(widget(c)->geometry(), bounds);
+        QCOMPARE(c->Tag, 0);
+
+        // Shown on the work area: only the panel follows the window's width.
+        form.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget(form)));
+        const QRect shown = widget(c)->geometry();
+        if (name == "Panel1")
+            QCOMPARE(shown, QRect(0, 0, form.ClientWidth, 73));
+        else
+            QCOMPARE(shown, bounds);
+    }
+
+    void textsFontsAndColours_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QColor>("textColour");
+        QTest::newRow("Form1") << "Form1" << "Form1" << "Tahoma" << 11 << false << QColor(0, 0, 0);
+        QTest::newRow("Panel1") << "Panel1" << "MEMORY GAME - JOGO DA MEMORIA" << "Rockwell" << 19 << true
+                                << QColor(0, 0, 0);
+        QTest::newRow("Button1") << "Button1" << "New Game" << "Nueva Std Cond" << 24 << true
+                                 << QColor(255, 255, 0);
+    }
+    void textsFontsAndColours() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, family);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QFETCH(QColor, textColour);
+        resetGameState();
+        TForm1 form(nullptr);
+        QWidget* w;
+        QString text;
+        QPalette::ColorRole role = QPalette::WindowText;
+        if (name == "Form1") {
+            w = widget(form);
+            text = QString::fromStdU16String(form.Caption);
+        } else {
+            auto* c = static_cast<TTextControl*>(control(form, name));
+            w = widget(c);
+            text = QString::fromStdU16String(c->Caption);
+            if (name == "Button1") {
+                role = QPalette::ButtonText;
+                QCOMPARE(static_cast<QPushButton*>(w)->text(), caption);
+            }
+        }
+        QCOMPARE(text, caption);
+        QCOMPARE(w->font().family(), family);
+        QCOMPARE(w->font().pixelSize(), pixelSize);
+        QCOMPARE(w->font().bold(), bold);
+        QCOMPARE(w->palette().color(role), textColour);
+        // Missing fonts come out as their chosen substitutes, not as whatever fontconfig finds.
+        const QString resolved = QFontInfo(w->font()).family();
+        QVERIFY2(resolved == family || QFont::substitutes(family).contains(resolved, Qt::CaseInsensitive),
+                 qPrintable(resolved));
+    }
+
+    void backgroundIsButtonFace() {
+        resetGameState();
+        TForm1 form(nullptr);
+        QCOMPARE(form.Color, clBtnFace);
+        QCOMPARE(widget(form)->palette().color(QPalette::Window), QColor(240, 240, 240));
+        QCOMPARE(form.Panel1->Color, clBtnFace);
+        form.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget(form)));
+        const QImage shot = widget(form)->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(600, 500)), QColor(240, 240, 240));  // background
+        QCOMPARE(QColor(shot.pixel(60, 170)), QColor(240, 240, 240));   // an empty card area
+        // The panel's raised bevel: light on top and left, shadow at the bottom and right.
+        QCOMPARE(QColor(shot.pixel(300, 0)), QColor(255, 255, 255));
+        QCOMPARE(QColor(shot.pixel(300, 72)), QColor(160, 160, 160));
+        QCOMPARE(QColor(shot.pixel(form.ClientWidth - 1, 30)), QColor(160, 160, 160));
+    }
+
+    void creationOrderAndTimer() {
+        resetGameState();
+        TForm1 form(nullptr);
+        TComponent* expected[] = {form.Image1, form.Image2, form.Image3,  form.Image4,  form.Image5,
+                                  form.Image6, form.Image7, form.Image8,  form.Image9,  form.Image10,
+                                  form.Image11, form.Image12, form.Button1, form.Panel1, form.Timer1};
+        QCOMPARE(form.ComponentCount(), 15);
+        for (int i = 0; i < 15; ++i)
+            QVERIFY2(form.Components(i) == expected[i], qPrintable(QString::number(i)));
+        QCOMPARE(unsigned(form.Timer1->Interval), 1000u);
+        QVERIFY(!form.Timer1->Enabled);
+        QVERIFY(!detail::TimerOf(*form.Timer1)->isActive());
+    }
+
+    void designedSizeUntilShown() {
+        resetGameState();
+        TForm1 form(nullptr);
+        QCOMPARE(widget(form)->geometry(), QRect(0, 0, 698, 550));
+        QCOMPARE(int(form.ClientWidth), 698);
+        QCOMPARE(int(form.ClientHeight), 550);
+    }
+
+    void shownOnTheWorkArea() {
+        auto form = shownForm();
+        QWidget* w = widget(*form);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(w->frameGeometry(), area);
+        QCOMPARE(form->Panel1->Width, int(form->ClientWidth));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Form1"));
+        QVERIFY(!w->windowIcon().isNull());
+    }
+
+    void placedAgainWhenTheWorkAreaChanges() {
+        auto form = shownForm();
+        QWidget* w = widget(*form);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen->availableGeometry();
+
+        // The player may move and resize the window freely in between...
+        w->setGeometry(40, 50, 300, 200);
+        QTRY_COMPARE(w->geometry(), QRect(40, 50, 300, 200));
+        QCOMPARE(form->Panel1->Width, 300);
+        QCOMPARE(form->Button1->Left, 552);
+
+        // ...until the work area changes, or the primary screen does.
+        emit screen->availableGeometryChanged(area);
+        QCOMPARE(w->frameGeometry(), area);
+        w->setGeometry(10, 10, 200, 100);
+        emit qGuiApp->primaryScreenChanged(screen);
+        QCOMPARE(w->frameGeometry(), area);
+    }
+
+    void keyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("Return") << int(Qt::Key_Return) << 1;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << 1;
+        QTest::newRow("Space") << int(Qt::Key_Space) << 1;
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << 0;
+        QTest::newRow("Backtab") << int(Qt::Key_Backtab) << 0;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << 0;
+        QTest::newRow("N") << int(Qt::Key_N) << 0;
+    }
+    void keyboard() {
+        QFETCH(int, key);
+        QFETCH(int, clicks);
+        PictureSet pictures;
+        auto form = shownForm();
+        QWidget* button = widget(form->Button1);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        int count = 0;
+        const TNotifyEvent deal = form->Button1->OnClick;
+        form->Button1->OnClick = [&](TObject* s) { ++count; deal(s); };
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(count, clicks);
+        QCOMPARE(QApplication::focusWidget(), button);  // the only tab stop keeps the focus
+        QCOMPARE(form->Image1->Tag != 0, clicks > 0);   // Enter and Space deal
+        QVERIFY(widget(*form)->isVisible());
+    }
+
+    void mouseClickOnTheButtonDeals() {
+        PictureSet pictures;
+        auto form = shownForm();
+        QTest::mouseClick(widget(form->Button1), Qt::LeftButton);
+        for (int n = 1; n <= 12; ++n)
+            QVERIFY(Cards[n]->Tag >= 1 && Cards[n]->Tag <= 6);
+    }
+
+    void formShowBuildsPathsAndCards() {
+        auto form = shownForm();
+        QVERIFY(ImageDir == u"C:\\imagens\\");
+        QVERIFY(FaceFiles[3] == u"C:\\imagens\\images (3).bmp");
+        for (int n = 1; n <= 6; ++n)
+            QCOMPARE(QString::fromStdU16String(FaceFiles[n]), QStringLiteral("C:\\imagens\\images (%1).bmp").arg(n));
+        QVERIFY(BackFile == u"C:\\imagens\\imagem.bmp");
+        TImage* byNumber[] = {form->Image1, form->Image2, form->Image3, form->Image4,  form->Image5,  form->Image6,
+                              form->Image7, form->Image8, form->Image9, form->Image10, form->Image11, form->Image12};
+        for (int n = 1; n <= 12; ++n)
+            QCOMPARE(Cards[n], byNumber[n - 1]);
+        QCOMPARE(Cards[2], form->Image2);  // the leftmost card of the bottom row
+        QCOMPARE(Cards[10]->Left, 282);     // the third card of the top row
+        QCOMPARE(Cards[10]->Top, 114);
+        QCOMPARE(ClickCount, 0);
+        QCOMPARE(MatchCount, 0);
+        QVERIFY(!FirstCard && !SecondCard);
+        for (int n = 1; n <= 12; ++n) {
+            QCOMPARE(Cards[n]->Tag, 0);
+            QVERIFY(Cards[n]->Picture->Empty());
+        }
+    }
+
+    void showingAgainChangesNothing() {
+        PictureSet pictures;
+        auto form = shownForm();
+        form->Button1Click(form->Button1);
+        clickCard(form->Image1);
+        int tags[13];
+        for (int n = 1; n <= 12; ++n)
+            tags[n] = Cards[n]->Tag;
+        TImage* first = FirstCard;
+
+        widget(*form)->hide();
+        form->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget(*form)));
+        QVERIFY(FaceFiles[3] == u"C:\\imagens\\images (3).bmp");
+        QVERIFY(BackFile == u"C:\\imagens\\imagem.bmp");
+        QCOMPARE(Cards[2], form->Image2);
+        for (int n = 1; n <= 12; ++n)
+            QCOMPARE(Cards[n]->Tag, tags[n]);
+        QCOMPARE(ClickCount, 1);
+        QCOMPARE(MatchCount, 0);
+        QCOMPARE(FirstCard, first);
+    }
+
+    void clicksBeforeAnyDealChangeNothing() {
+        PictureSet pictures;
+        auto form = shownForm();
+        BoxCloser boxes;
+        for (int n = 1; n <= 12; ++n)
+            clickCard(Cards[n]);
+        QTest::mouseClick(widget(form->Panel1), Qt::LeftButton, {}, QPoint(100, 30));
+        QTest::mouseClick(widget(*form), Qt::LeftButton, {}, QPoint(620, 450));
+        QTest::qWait(20);
+        QVERIFY(boxes.seen.empty());
+        QCOMPARE(ClickCount, 0);
+        QCOMPARE(MatchCount, 0);
+        QVERIFY(!FirstCard && !SecondCard);
+        QVERIFY(!form->Timer1->Enabled);
+        for (int n = 1; n <= 12; ++n) {
+            QCOMPARE(Cards[n]->Tag, 0);
+            QVERIFY(Cards[n]->Picture->Empty());
+            QCOMPARE(shownColour(widget(Cards[n])), 0xF0F0F0u);  // only the window background
+        }
+    }
+
+    // At any scale factor the layout keeps its proportions: positions are in
+    // device-independent pixels, texts fit their controls, and a picture is
+    // drawn at its size in those pixels, scaled with the rest.
+    void scaledLayoutFits() {
+        PictureSet pictures;
+        auto form = shownForm();
+        QWidget* w = widget(*form);
+        const qreal ratio = w->devicePixelRatioF();
+        QCOMPARE(form->Image12->Left, 409);
+        QCOMPARE(widget(form->Button1)->geometry(), QRect(552, 210, 105, 49));
+        const QFontMetrics button(widget(form->Button1)->font());
+        QVERIFY(button.horizontalAdvance(QStringLiteral("New Game")) <= 105);
+        QVERIFY(button.height() < 49);
+        const QFontMetrics panel(widget(form->Panel1)->font());
+        QVERIFY(panel.horizontalAdvance(QStringLiteral("MEMORY GAME - JOGO DA MEMORIA")) < 698);
+        QVERIFY(panel.height() < 73);
+
+        form->Button1Click(form->Button1);
+        const QImage card = widget(form->Image7)->grab().toImage();
+        QCOMPARE(card.size(), (QSizeF(121, 127) * ratio).toSize());
+        QCOMPARE(card.pixel(card.width() - 1, card.height() - 1) & 0xFFFFFF, PictureSet::kBack);
+        QCOMPARE(card.pixel(0, 0) & 0xFFFFFF, PictureSet::kBack);
+        qInfo("device pixel ratio %.2f", ratio);
+    }
+
+    // The program's own start-up: the first form is the main window, shown by the
+    // loop, and closing it ends the loop and frees the window.
+    void closingTheMainWindowEndsTheLoop() {
+        resetGameState();
+        QTimer::singleShot(200, [] { Form1->Close(); });
+        Application->CreateForm(Form1);
+        QPointer<QWidget> w = widget(*Form1);
+        QVERIFY(Application->MainForm() == Form1);
+        Application->Run();
+        QVERIFY(w.isNull());  // freed with its controls
+        QVERIFY(BackFile == u"C:\\imagens\\imagem.bmp");  // it was shown
+        QVERIFY(Application->MainForm() == nullptr);
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"
