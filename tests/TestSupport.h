@@ -118,6 +118,17 @@ private:
     QTemporaryDir dir_;
 };
 
+// A double-click as the window system delivers it: press, release, and a second
+// press that Qt reports as a double-click, then its release.
+inline void doubleClick(QWidget* w, QPoint pos) {
+    QWidget* top = w->window();
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, pos));
+}
+inline void windowClick(QWidget* w, QPoint pos) {
+    QWidget* top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, pos));
+}
+
 // The colour a picture control shows at a point, as painted (0xRRGGBB).
 inline std::uint32_t shownColour(QWidget* image, QPoint at = QPoint(60, 60)) {
     const QImage grab = image->grab().toImage();

@@ -1,4 +1,488 @@
-#include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+// The platform layer: title, error box, message box, timer, random numbers,
+// picture paths, file reading and loading pictures into a picture control.
+#include "GameSupport.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Random.h"
+
+#include <QProcess>
+#include <QStyle>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace testing;
+using namespace vcl;
+
+namespace {
+
+// A bare form with one push button and one picture control.
+struct Bench {
+    TForm form{nullptr};
+    TButton* button = new TButton(&form);
+    TImage* image = new TImage(&form);
+    Bench() {
+        button->SetBounds(10, 10, 80, 30);
+        image->SetBounds(10, 50, 121, 127);
+        form.Show();
+    }
+};
+
+QString openFailure(const String& path) {
+    try {
+        ReadFileForPicture(path, 1 << 20);
+    } catch (const EFOpenError& e) {
+        return QString::fromStdU16String(e.Message());
+    }
+    return QStringLiteral("(no failure)");
+}
+
+}  // namespace
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Application->Initialize(); }
+    void cleanup() { detail::SetTimerStartsFail(false); }
+
+    // ---- title -----------------------------------------------------------
+    void title_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("linux") << "/usr/games/memorygame" << "memorygame";
+        QTest::newRow("windows") << "C:\\Games\\Project1.exe" << "Project1";
+        QTest::newRow("upper case") << "D:\\MEMORY.EXE" << "Memory";
+        QTest::newRow("mixed") << "/opt/MemoryGame.bin" << "Memorygame";
+        QTest::newRow("first dot") << "/x/Jogo.da.Memoria.exe" << "Jogo";
+        QTest::newRow("non-ascii") << "/x/\u00C1RVORE.exe" << "\u00C1rvore";
+        QTest::newRow("lower first") << "mEMORY" << "memory";
+        QTest::newRow("one letter") << "/bin/Q" << "Q";
+        QTest::newRow("leading dot") << "/home/u/.game" << "";
+    }
+    void title() {
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QCOMPARE(QString::fromStdU16String(TitleFromFileName(file.toStdU16String())), title);
+    }
+    void titleOfThisProgram() {
+        QCOMPARE(QString::fromStdU16String(Application->Title()), QStringLiteral("tst_platform"));
+    }
+
+    // ---- error box -------------------------------------------------------
+    void periodRule_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Stream read error" << "Stream read error.";
+        QTest::newRow("period") << "Done." << "Done.";
+        QTest::newRow("digit (code 57)") << "Error 7" << "Error 7.";
+        QTest::newRow("slash (47)") << "path/" << "path/.";
+        QTest::newRow("dash (45)") << "range -" << "range -";
+        QTest::newRow("comma (44)") << "a," << "a,";
+        QTest::newRow("bang (33)") << "venceu!!!!" << "venceu!!!!";
+        QTest::newRow("quote (34)") << "file \"x\"" << "file \"x\"";
+        QTest::newRow("paren (41)") << "(.png)" << "(.png)";
+        QTest::newRow("non-ascii") << "PARAB\u00C9NS" << "PARAB\u00C9NS.";
+        QTest::newRow("blank (32)") << "end " << "end ";
+        QTest::newRow("empty") << "" << "";
+    }
+    void periodRule() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(QString::fromStdU16String(ErrorBoxText(message.toStdU16String())), shown);
+    }
+
+    // A failure escaping a handler ends there and shows the error box; the loop goes on.
+    void failuresInHandlersShowTheErrorBox() {
+        Bench b;
+        int calls = 0;
+        b.button->OnClick = [&](TObject*) {
+            ++calls;
+            if (calls == 1)
+                throw EFOpenError(u"Cannot open file \"C:\\x.bmp\". No such file or directory");
+            if (calls == 2)
+                throw std::runtime_error("plain failure");
+        };
+        BoxCloser boxes;
+        QTest::mouseClick(detail::WidgetOf(*b.button), Qt::LeftButton);
+        QTest::mouseClick(detail::WidgetOf(*b.button), Qt::LeftButton);
+        QTest::mouseClick(detail::WidgetOf(*b.button), Qt::LeftButton);
+        QCOMPARE(calls, 3);
+        QCOMPARE(boxes.seen.size(), std::size_t(2));
+        const BoxSeen& box = boxes.seen[0];
+        QCOMPARE(box.text, QStringLiteral("Cannot open file \"C:\\x.bmp\". No such file or directory."));
+        QCOMPARE(box.title, QString::fromStdU16String(Application->Title()));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+        QCOMPARE(boxes.seen[1].text, QStringLiteral("plain failure."));
+    }
+
+    void messageBox() {
+        BoxCloser boxes;
+        ShowMessage(u"PARAB\u00C9NS, vc venceu!!!!");
+        QCOMPARE(boxes.seen.size(), std::size_t(1));
+        const BoxSeen& box = boxes.seen[0];
+        QCOMPARE(box.text, QStringLiteral("PARAB\u00C9NS, vc venceu!!!!"));
+        QCOMPARE(box.title, QStringLiteral("tst_platform"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+        QVERIFY2(box.centred, qPrintable(QStringLiteral("%1,%2").arg(box.frame.center().x()).arg(box.frame.center().y())));
+    }
+
+    // While a box is open, clicks do not reach the window behind it.
+    void boxesBlockTheWindow() {
+        Bench b;
+        int clicks = 0;
+        b.image->OnClick = [&](TObject*) { ++clicks; };
+        QWindow* window = detail::WidgetOf(b.form)->windowHandle();
+        BoxCloser boxes([&](QMessageBox*) {
+            QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(60, 100));
+            QTest::qWait(20);
+        });
+        ShowMessage(u"x");
+        QCOMPARE(boxes.seen.size(), std::size_t(1));
+        QCOMPARE(clicks, 0);
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(60, 100));
+        QCOMPARE(clicks, 1);
+    }
+
+    // ---- timer -----------------------------------------------------------
+    void timerTicksOneIntervalAfterEnabling() {
+        TTimer t(nullptr);
+        QCOMPARE(detail::TimerOf(t)->timerType(), Qt::PreciseTimer);
+        QElapsedTimer clock;
+        qint64 at = -1;
+        t.OnTimer = [&](TObject* s) {
+            QCOMPARE(s, static_cast<TObject*>(&t));
+            at = clock.elapsed();
+            t.Enabled = false;
+        };
+        t.Interval = 300;
+        clock.start();
+        t.Enabled = true;
+        QTRY_VERIFY_WITH_TIMEOUT(at >= 0, 3000);
+        qInfo("tick after %lld ms", at);
+        QVERIFY(at >= 299);  // a precise timer is never early
+    }
+
+    void enablingARunningTimerNeitherRestartsNorExtends() {
+        TTimer t(nullptr);
+        QElapsedTimer clock;
+        qint64 at = -1;
+        int ticks = 0;
+        t.OnTimer = [&](TObject*) {
+            if (ticks++ == 0)
+                at = clock.elapsed();
+        };
+        t.Interval = 400;
+        clock.start();
+        t.Enabled = true;
+        QTest::qWait(250);
+        t.Enabled = true;  // already on: changes nothing
+        t.Interval = 400;  // the same value: changes nothing either
+        QTRY_VERIFY_WITH_TIMEOUT(at >= 0, 3000);
+        qInfo("first tick after %lld ms", at);
+        QVERIFY2(at < 600, "a restart would have put the tick at 650 ms");
+        t.Enabled = false;
+        t.Enabled = false;
+        const int seen = ticks;
+        QTest::qWait(500);
+        QCOMPARE(ticks, seen);  // disabled: no more ticks
+    }
+
+    void ticksWhileAModalBoxIsOpen() {
+        TTimer t(nullptr);
+        int ticks = 0;
+        t.Interval = 50;
+        t.OnTimer = [&](TObject*) { ++ticks; };
+        BoxCloser boxes([&](QMessageBox*) { (void)QTest::qWaitFor([&] { return ticks >= 2; }, 3000); });
+        t.Enabled = true;
+        ShowMessage(u"waiting");
+        QCOMPARE(boxes.seen.size(), std::size_t(1));
+        QVERIFY(ticks >= 2);
+    }
+
+    void aTimerThatCannotStart() {
+        TTimer t(nullptr);
+        t.OnTimer = [](TObject*) {};
+        detail::SetTimerStartsFail(true);
+        try {
+            t.Enabled = true;
+            QFAIL("no failure raised");
+        } catch (const EOutOfResources& e) {
+            QCOMPARE(QString::fromStdU16String(e.Message()), QStringLiteral("Not enough timers available"));
+        }
+        QVERIFY(!t.Enabled);
+        QVERIFY(!detail::TimerOf(t)->isActive());
+    }
+
+    // ---- random ----------------------------------------------------------
+    void randomRange() {
+        SetRandSeed(12345);
+        int counts[6] = {};
+        for (int i = 0; i < 60000; ++i) {
+            const int r = Random(6);
+            QVERIFY(r >= 0 && r < 6);
+            ++counts[r];
+        }
+        for (int c : counts)
+            QVERIFY2(c > 9400 && c < 10600, qPrintable(QString::number(c)));  // ~6 standard deviations
+        QCOMPARE(Random(1), 0);
+        QCOMPARE(Random(0), 0);
+        QCOMPARE(Random(-3), 0);
+    }
+
+    void sameSeedSameSequence() {
+        auto draws = [](std::uint32_t seed) {
+            SetRandSeed(seed);
+            std::vector<int> v;
+            for (int i = 0; i < 32; ++i)
+                v.push_back(Random(1000));
+            return v;
+        };
+        QCOMPARE(draws(7), draws(7));
+        QCOMPARE(RandSeed(), 7u);
+        QVERIFY(draws(7) != draws(8));
+    }
+
+    // Each run seeds itself from the clock once, at start-up.
+    void twoRunsDrawDifferently() {
+        auto firstDraws = [] {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PRINT_FIRST_DRAWS"), QStringLiteral("1"));
+            p.setProcessEnvironment(env);
+            p.start(QCoreApplication::applicationFilePath(), {});
+            p.waitForFinished(10000);
+            return p.readAllStandardOutput().trimmed();
+        };
+        const QByteArray a = firstDraws(), b = firstDraws();
+        QVERIFY(!a.isEmpty());
+        QVERIFY2(a != b, a.constData());
+    }
+
+    // ---- paths -----------------------------------------------------------
+    void hostPath_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("back picture") << "C:\\imagens\\imagem.bmp" << "@/drive_c/imagens/imagem.bmp";
+        QTest::newRow("face picture") << "C:\\imagens\\images (3).bmp" << "@/drive_c/imagens/images (3).bmp";
+        QTest::newRow("folder") << "C:\\imagens\\" << "@/drive_c/imagens/";
+        QTest::newRow("lower-case drive") << "c:\\imagens\\imagem.bmp" << "@/drive_c/imagens/imagem.bmp";
+        QTest::newRow("other drive") << "D:\\Pictures\\a.bmp" << "@/drive_d/Pictures/a.bmp";
+        QTest::newRow("forward slashes") << "C:/imagens/imagem.bmp" << "@/drive_c/imagens/imagem.bmp";
+        QTest::newRow("dot") << "C:\\imagens\\.\\imagem.bmp" << "@/drive_c/imagens/imagem.bmp";
+        QTest::newRow("dot dot") << "C:\\imagens\\..\\other\\x.bmp" << "@/drive_c/other/x.bmp";
+        QTest::newRow("stops at the root") << "C:\\..\\..\\etc\\passwd" << "@/drive_c/etc/passwd";
+        QTest::newRow("doubled separators") << "C:\\\\imagens\\\\x.bmp" << "@/drive_c/imagens/x.bmp";
+        QTest::newRow("drive root") << "C:\\" << "@/drive_c/";
+        QTest::newRow("relative") << "imagens\\x.bmp" << "imagens/x.bmp";
+        QTest::newRow("unicode") << "C:\\fotos\\cora\u00E7\u00E3o.bmp" << "@/drive_c/fotos/cora\u00E7\u00E3o.bmp";
+    }
+    void hostPath() {
+        QFETCH(QString, path);
+        QFETCH(QString, host);
+        SetDriveRoot("/root/of/drives");
+        const QString got = QString::fromStdString(HostPath(path.toStdU16String()));
+        SetDriveRoot("");
+        QCOMPARE(got, host.replace(QLatin1Char('@'), QStringLiteral("/root/of/drives")));
+    }
+    void defaultDriveRootIsBesideTheExecutable() {
+        SetDriveRoot("");
+        const QString expected =
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/memorygame"));
+        QCOMPARE(QDir::cleanPath(QString::fromStdString(DriveRoot())), expected);
+    }
+
+    // ---- file reading ----------------------------------------------------
+    void openFailures_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing folder") << "C:\\nowhere\\imagem.bmp"
+                                        << "Cannot open file \"C:\\nowhere\\imagem.bmp\". No such file or directory";
+        QTest::newRow("missing file") << "C:\\imagens\\images (9).bmp"
+                                      << "Cannot open file \"C:\\imagens\\images (9).bmp\". No such file or directory";
+        QTest::newRow("a folder in its place") << "C:\\imagens\\folder.bmp"
+                                               << "Cannot open file \"C:\\imagens\\folder.bmp\". Is a directory";
+        QTest::newRow("a pipe in its place") << "C:\\imagens\\pipe.bmp"
+                                             << "Cannot open file \"C:\\imagens\\pipe.bmp\". Not a regular file";
+    }
+    void openFailures() {
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        PictureSet pictures;
+        QDir().mkpath(pictures.folder() + QStringLiteral("/folder.bmp"));
+        QVERIFY(::mkfifo(QFile::encodeName(pictures.folder() + QStringLiteral("/pipe.bmp")).constData(), 0600) == 0);
+        QCOMPARE(openFailure(path.toStdU16String()), message);
+    }
+
+    // Read permission is checked by the system; root passes every check, so the
+    // read is tried by a child process that has given up root.
+    void noReadPermission() {
+        PictureSet pictures;
+        QFile::setPermissions(pictures.back(), QFileDevice::WriteOwner);
+        QFile::setPermissions(pictures.root(), QFileDevice::Permissions(0x7755));
+        QFile::setPermissions(pictures.root() + QStringLiteral("/drive_c"), QFileDevice::Permissions(0x7755));
+        QFile::setPermissions(pictures.folder(), QFileDevice::Permissions(0x7755));
+        int fds[2];
+        QVERIFY(pipe(fds) == 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(3);
+            const QByteArray msg = openFailure(u"C:\\imagens\\imagem.bmp").toUtf8();
+            (void)!write(fds[1], msg.constData(), size_t(msg.size()));
+            _exit(0);
+        }
+        ::close(fds[1]);
+        char buf[512] = {};
+        const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        ::close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QCOMPARE(QString::fromUtf8(buf, int(n)),
+                 QStringLiteral("Cannot open file \"C:\\imagens\\imagem.bmp\". Permission denied"));
+    }
+
+    // Where the system can tell (a read lease), a file that another program holds
+    // open for writing is refused like a failed open.
+    void heldOpenForWriting() {
+        PictureSet pictures;
+        QProcess writer;
+        writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3>>\"$0\"; echo ready; sleep 20"),
+                                            pictures.back()});
+        QVERIFY(writer.waitForReadyRead(5000));
+        const QString failure = openFailure(u"C:\\imagens\\imagem.bmp");
+        writer.kill();
+        writer.waitForFinished();
+        // No lease on this file system: nothing can be told, and the file is read.
+        const int fd = ::open(QFile::encodeName(pictures.back()).constData(), O_RDONLY);
+        const bool leases = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+        ::close(fd);
+        if (!leases)
+            QSKIP("this file system takes no leases");
+        QCOMPARE(failure, QStringLiteral("Cannot open file \"C:\\imagens\\imagem.bmp\". The process cannot access the "
+                                         "file because it is being used by another process"));
+        QCOMPARE(ReadFileForPicture(u"C:\\imagens\\imagem.bmp", 1 << 20).size(), std::size_t(54 + 364 * 127));
+    }
+
+    void readsAtMostTheLimit() {
+        PictureSet pictures;
+        QCOMPARE(ReadFileForPicture(u"C:\\imagens\\imagem.bmp", 100).size(), std::size_t(100));
+    }
+
+    // ---- pictures in a picture control -----------------------------------
+    void loadingPictures_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<std::uint32_t>("shown");
+        const QByteArray good = flatBitmap(0x3366CC);
+        QTest::newRow("bmp") << "new.bmp" << good << "" << 0x3366CCu;
+        QTest::newRow("upper-case extension") << "NEW.BMP" << good << "" << 0x3366CCu;
+        QTest::newRow("mixed-case extension") << "new.Bmp" << good << "" << 0x3366CCu;
+        QTest::newRow("png extension") << "new.png" << good << "Unknown picture file extension (.png)" << 0xAA0000u;
+        QTest::newRow("no extension") << "new" << good << "Unknown picture file extension (.)" << 0xAA0000u;
+        QTest::newRow("empty file") << "empty.bmp" << QByteArray() << "" << 0xF0F0F0u;
+        QTest::newRow("13 bytes") << "short.bmp" << good.left(13) << "Stream read error" << 0xAA0000u;
+        QTest::newRow("not a bitmap") << "text.bmp" << QByteArray("just some text here") << "Bitmap image is not valid"
+                                      << 0xAA0000u;
+        QTest::newRow("pixel data cut short") << "cut.bmp" << good.left(54 + 364 * 60) << "" << 0x000000u;
+    }
+    // On success the new picture replaces the old; on failure the old stays.
+    void loadingPictures() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, failure);
+        QFETCH(std::uint32_t, shown);
+        PictureSet pictures;
+        writeFile(pictures.folder() + QStringLiteral("/old.bmp"), flatBitmap(0xAA0000));
+        writeFile(pictures.folder() + QLatin1Char('/') + name, bytes);
+        Bench b;
+        b.image->Picture->LoadFromFile(u"C:\\imagens\\old.bmp");
+        QString raised;
+        try {
+            b.image->Picture->LoadFromFile((QStringLiteral("C:\\imagens\\") + name).toStdU16String());
+        } catch (const Exception& e) {
+            raised = QString::fromStdU16String(e.Message());
+        }
+        QCOMPARE(raised, failure);
+        // The bottom rows of a cut-short picture are the ones in the file; the top is black.
+        QCOMPARE(shownColour(detail::WidgetOf(*b.image), QPoint(60, 20)), shown);
+    }
+
+    void everyLoadReadsTheFileAgain() {
+        PictureSet pictures;
+        Bench b;
+        b.image->Picture->LoadFromFile(u"C:\\imagens\\imagem.bmp");
+        QCOMPARE(shownColour(detail::WidgetOf(*b.image)), PictureSet::kBack);
+        writeFile(pictures.back(), flatBitmap(0x00FF00));
+        b.image->Picture->LoadFromFile(u"C:\\imagens\\imagem.bmp");
+        QCOMPARE(shownColour(detail::WidgetOf(*b.image)), 0x00FF00u);
+    }
+
+    // Drawn at its own size from the top-left corner, clipped, not scaled.
+    void drawnAtItsOwnSizeAndClipped() {
+        PictureSet pictures;
+        std::vector<std::uint32_t> px(300 * 300, 0xFF0000FF);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (x < 10 && y < 10)
+                    px[std::size_t(y) * 300 + x] = 0xFFFF0000;
+        writeFile(pictures.folder() + QStringLiteral("/big.bmp"), toBytes(bmp::encode24(300, 300, px.data())));
+        writeFile(pictures.folder() + QStringLiteral("/small.bmp"), flatBitmap(0x00FF00, 20, 20));
+        Bench b;
+        QWidget* w = detail::WidgetOf(*b.image);
+        b.image->Picture->LoadFromFile(u"C:\\imagens\\big.bmp");
+        QCOMPARE(shownColour(w, QPoint(0, 0)), 0xFF0000u);
+        QCOMPARE(shownColour(w, QPoint(9, 9)), 0xFF0000u);
+        QCOMPARE(shownColour(w, QPoint(10, 10)), 0x0000FFu);
+        QCOMPARE(shownColour(w, QPoint(120, 126)), 0x0000FFu);
+        QVERIFY(b.image->Picture->Width() <= 121 && b.image->Picture->Height() <= 127);  // only what shows is kept
+        b.image->Picture->LoadFromFile(u"C:\\imagens\\small.bmp");
+        QCOMPARE(shownColour(w, QPoint(19, 19)), 0x00FF00u);
+        QCOMPARE(shownColour(w, QPoint(20, 20)), 0xF0F0F0u);  // the window background around it
+    }
+
+    // A card click is a press and release over the card; a double-click is one click.
+    void pictureControlClicks() {
+        Bench b;
+        int clicks = 0;
+        b.image->OnClick = [&](TObject* s) {
+            QCOMPARE(s, static_cast<TObject*>(b.image));
+            ++clicks;
+        };
+        QWidget* w = detail::WidgetOf(*b.image);
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(clicks, 1);
+        QTest::mouseClick(w, Qt::RightButton, {}, QPoint(5, 5));
+        QCOMPARE(clicks, 1);
+        QTest::mousePress(w, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(200, 5));  // released elsewhere
+        QCOMPARE(clicks, 1);
+        windowClick(w, QPoint(5, 5));
+        QCOMPARE(clicks, 2);
+        doubleClick(w, QPoint(5, 5));
+        QCOMPARE(clicks, 3);
+        windowClick(w, QPoint(5, 5));
+        QCOMPARE(clicks, 4);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("PRINT_FIRST_DRAWS")) {
+        for (int i = 0; i < 8; ++i)
+            std::printf("%d ", vcl::Random(1000000));
+        std::printf("\n");
+        return 0;
+    }
+    QApplication app(argc, argv);
+    PlatformTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_platform.moc"
