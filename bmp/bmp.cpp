@@ -3,13 +3,43 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace bmp {
+namespace {
+
+// Big pictures (32 MiB and more, which malloc maps afresh each time) go on huge
+// pages where the system has them: a fresh buffer then
+// costs a few page faults instead of one for every 1024 pixels.
+std::uint32_t* allocatePixels(std::size_t count) {
+    const std::size_t bytes = count * 4;
+#ifdef __linux__
+    constexpr std::size_t huge = std::size_t{2} << 20;
+    if (bytes >= 16 * huge) {  // smaller ones malloc reuses without faults
+        const std::size_t rounded = (bytes + huge - 1) & ~(huge - 1);
+        if (void* p = std::aligned_alloc(huge, rounded)) {
+            madvise(p, rounded, MADV_HUGEPAGE);
+            return static_cast<std::uint32_t*>(p);
+        }
+    }
+#endif
+    if (void* p = std::malloc(bytes ? bytes : 4))
+        return static_cast<std::uint32_t*>(p);
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void Image::Free::operator()(std::uint32_t* p) const { std::free(p); }
 
 Image::Image(std::uint32_t width, std::uint32_t height)
-    : width_(width), height_(height),
-      pixels_(new std::uint32_t[std::size_t{width} * height]) {}
+    : width_(width), height_(height), pixels_(allocatePixels(std::size_t{width} * height)) {}
 
 Image Image::cropped(std::uint32_t w, std::uint32_t h) const {
     w = std::min(w, width_);
@@ -212,40 +242,62 @@ Status parse(const std::uint8_t* data, std::size_t size, Layout& L) {
 
 // Uncompressed rows ------------------------------------------------------
 
-void rowIndexed(const Layout& L, const std::uint8_t* s, std::uint32_t* d, std::uint32_t n) {
-    const auto& pal = L.palette;
-    switch (L.bpp) {
-    case 8:
-        for (std::uint32_t x = 0; x < n; ++x)
+// For 1, 2 and 4 bits a pixel: the pixels of every possible byte, so a byte
+// becomes its 8, 4 or 2 pixels with one copy.
+struct ByteExpansion {
+    int perByte = 0;
+    std::vector<std::uint32_t> pixels;  // 256 x perByte
+
+    explicit ByteExpansion(const Layout& L) {
+        if (L.bpp > 4)
+            return;
+        perByte = 8 / L.bpp;
+        pixels.resize(256 * std::size_t(perByte));
+        const unsigned mask = (1u << L.bpp) - 1;
+        for (unsigned b = 0; b < 256; ++b)
+            for (int i = 0; i < perByte; ++i)
+                pixels[b * unsigned(perByte) + unsigned(i)] = L.palette[(b >> (8 - L.bpp * (i + 1))) & mask];
+    }
+};
+
+// The row functions read the file and write the picture: never the same memory.
+#if defined(__GNUC__) || defined(_MSC_VER)
+#define BMP_RESTRICT __restrict
+#else
+#define BMP_RESTRICT
+#endif
+
+// Four little-endian bytes; one load on little-endian hosts.
+std::uint32_t load32(const std::uint8_t* p) {
+    if constexpr (std::endian::native != std::endian::little)
+        return rd32(p);
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void rowIndexed(const Layout& L, const ByteExpansion& e, const std::uint8_t* BMP_RESTRICT s,
+                std::uint32_t* BMP_RESTRICT d, std::uint32_t n) {
+    if (L.bpp == 8) {
+        const std::uint32_t* BMP_RESTRICT pal = L.palette.data();
+        std::uint32_t x = 0;
+        for (; x + 4 <= n; x += 4) {
+            const std::uint32_t v = load32(s + x);
+            d[x] = pal[v & 255];
+            d[x + 1] = pal[(v >> 8) & 255];
+            d[x + 2] = pal[(v >> 16) & 255];
+            d[x + 3] = pal[v >> 24];
+        }
+        for (; x < n; ++x)
             d[x] = pal[s[x]];
-        break;
-    case 4: {
-        std::uint32_t x = 0;
-        for (; x + 2 <= n; x += 2, ++s) {
-            d[x] = pal[*s >> 4];
-            d[x + 1] = pal[*s & 15];
-        }
-        if (x < n)
-            d[x] = pal[*s >> 4];
-        break;
+        return;
     }
-    case 2:
-        for (std::uint32_t x = 0; x < n; ++x)
-            d[x] = pal[(s[x >> 2] >> (6 - 2 * (x & 3))) & 3];
-        break;
-    case 1: {
-        const std::uint32_t c0 = pal[0], c1 = pal[1];
-        std::uint32_t x = 0;
-        for (; x + 8 <= n; x += 8, ++s) {
-            const unsigned b = *s;
-            for (int i = 0; i < 8; ++i)
-                d[x + i] = (b >> (7 - i)) & 1 ? c1 : c0;
-        }
-        for (int i = 0; x < n; ++x, ++i)
-            d[x] = (*s >> (7 - i)) & 1 ? c1 : c0;
-        break;
-    }
-    }
+    const std::uint32_t k = std::uint32_t(e.perByte);
+    std::uint32_t x = 0;
+    for (; x + k <= n; x += k, ++s)
+        std::memcpy(d + x, &e.pixels[std::size_t{*s} * k], k * 4);
+    if (x < n)
+        std::memcpy(d + x, &e.pixels[std::size_t{*s} * k], (n - x) * 4);
 }
 
 struct BitFields {
@@ -253,16 +305,26 @@ struct BitFields {
     bool standard32 = false;  // 8-8-8 at the usual places: a copy
 };
 
-void rowDirect(const Layout& L, const BitFields& f, const std::uint8_t* s, std::uint32_t* d, std::uint32_t n) {
+void rowDirect(const Layout& L, const BitFields& f, const std::uint8_t* BMP_RESTRICT s,
+               std::uint32_t* BMP_RESTRICT d, std::uint32_t n) {
     switch (L.bpp) {
-    case 24:
-        for (std::uint32_t x = 0; x < n; ++x, s += 3)
+    case 24: {
+        std::uint32_t x = 0;
+        for (; x + 4 <= n; x += 4, s += 12) {  // four pixels from three words
+            const std::uint32_t w0 = load32(s), w1 = load32(s + 4), w2 = load32(s + 8);
+            d[x] = kBlack | w0;
+            d[x + 1] = kBlack | w0 >> 24 | w1 << 8;
+            d[x + 2] = kBlack | w1 >> 16 | w2 << 16;
+            d[x + 3] = kBlack | w2 >> 8;
+        }
+        for (; x < n; ++x, s += 3)
             d[x] = rgb(s[2], s[1], s[0]);
         break;
+    }
     case 32:
         if (f.standard32) {
-            for (std::uint32_t x = 0; x < n; ++x, s += 4)
-                d[x] = rd32(s) | kBlack;
+            for (std::uint32_t x = 0; x < n; ++x)
+                d[x] = load32(s + 4 * std::size_t{x}) | kBlack;
         } else {
             for (std::uint32_t x = 0; x < n; ++x, s += 4) {
                 const std::uint32_t px = rd32(s);
@@ -286,6 +348,7 @@ Status decodeUncompressed(const Layout& L, Image& out) {
             return Status::NotValid;
         f.standard32 = L.bpp == 32 && L.masks[0] == 0xFF0000 && L.masks[1] == 0xFF00 && L.masks[2] == 0xFF;
     }
+    const ByteExpansion expansion(L);
     const std::uint64_t stride = (std::uint64_t{L.width} * L.bpp + 31) / 32 * 4;
     out = Image(L.width, L.height);
     for (std::uint32_t r = 0; r < L.height; ++r) {
@@ -297,7 +360,7 @@ Status decodeUncompressed(const Layout& L, Image& out) {
         if (n) {
             const std::uint8_t* s = L.pixels + at;
             if (L.bpp <= 8)
-                rowIndexed(L, s, d, n);
+                rowIndexed(L, expansion, s, d, n);
             else
                 rowDirect(L, f, s, d, n);
         }
@@ -308,41 +371,76 @@ Status decodeUncompressed(const Layout& L, Image& out) {
 
 // Run-length encoded pictures --------------------------------------------
 // Runs and literal groups that pass the right edge are cut off there; a delta
-// or line end that passes the top ends the picture; pixels never written
-// stay black, and so does whatever a short file leaves out.
+// or line end that passes the top ends the picture; pixels never written are
+// black, and so is whatever a short file leaves out. The stream only moves
+// forward, so the pixels it skips are filled as it goes: each written once.
+
+class RleCanvas {
+public:
+    RleCanvas(Image& out, std::uint32_t w, std::uint32_t h) : out_(out), w_(w), h_(h) {}
+
+    // Fills black up to row y (from the bottom), column x.
+    void fillTo(std::uint32_t y, std::uint64_t x) {
+        const std::uint32_t col = static_cast<std::uint32_t>(std::min<std::uint64_t>(x, w_));
+        while (cy_ < y && cy_ < h_) {
+            std::uint32_t* d = row(cy_);
+            std::fill(d + cx_, d + w_, kBlack);
+            ++cy_;
+            cx_ = 0;
+        }
+        if (cy_ == y && cy_ < h_ && cx_ < col) {
+            std::uint32_t* d = row(cy_);
+            std::fill(d + cx_, d + col, kBlack);
+            cx_ = col;
+        }
+    }
+    // The pixels [x, end) of row y, end clipped to the width; nullptr when none show.
+    std::uint32_t* span(std::uint32_t y, std::uint64_t x, std::uint64_t& end) {
+        end = std::min<std::uint64_t>(end, w_);
+        if (x >= end)
+            return nullptr;
+        fillTo(y, x);
+        cx_ = static_cast<std::uint32_t>(end);
+        return row(y);
+    }
+    void finish() { fillTo(h_, 0); }
+
+private:
+    std::uint32_t* row(std::uint32_t y) { return out_.row(h_ - 1 - y); }
+    Image& out_;
+    std::uint32_t w_, h_;
+    std::uint32_t cy_ = 0, cx_ = 0;
+};
 
 Status decodeRle(const Layout& L, Image& out) {
     out = Image(L.width, L.height);
-    std::fill(out.row(0), out.row(0) + std::size_t{L.width} * L.height, kBlack);
+    RleCanvas canvas(out, L.width, L.height);
     const std::uint8_t* s = L.pixels;
     const std::size_t n = L.available;
     std::size_t i = 0;
     std::uint64_t x = 0;  // wide enough for any number of runs without a line end
     std::uint32_t y = 0;  // rows from the bottom
     const auto& pal = L.palette;
-    const std::uint32_t w = L.width;
-    auto rowAt = [&](std::uint32_t yy) { return out.row(L.height - 1 - yy); };
 
     while (i + 2 <= n && y < L.height) {
         const std::uint32_t count = s[i], code = s[i + 1];
         if (count > 0) {
-            std::uint32_t* d = rowAt(y);
-            const std::uint64_t end = std::min<std::uint64_t>(w, x + count);
+            std::uint64_t end = x + count;
             if (L.compression == Compression::Rle24) {
                 if (i + 4 > n)
                     break;
-                const std::uint32_t c = rgb(s[i + 3], s[i + 2], s[i + 1]);
-                if (x < end)
-                    std::fill(d + x, d + end, c);
+                if (std::uint32_t* d = canvas.span(y, x, end))
+                    std::fill(d + x, d + end, rgb(s[i + 3], s[i + 2], s[i + 1]));
                 i += 4;
             } else if (L.compression == Compression::Rle8) {
-                if (x < end)
+                if (std::uint32_t* d = canvas.span(y, x, end))
                     std::fill(d + x, d + end, pal[code]);
                 i += 2;
             } else {
                 const std::uint32_t c[2] = {pal[code >> 4], pal[code & 15]};
-                for (std::uint64_t k = x; k < end; ++k)
-                    d[k] = c[(k - x) & 1];
+                if (std::uint32_t* d = canvas.span(y, x, end))
+                    for (std::uint64_t k = x; k < end; ++k)
+                        d[k] = c[(k - x) & 1];
                 i += 2;
             }
             x += count;
@@ -361,7 +459,6 @@ Status decodeRle(const Layout& L, Image& out) {
             y += s[i + 1];  // cannot wrap: y < height <= 2^26 before it
             i += 2;
         } else {  // a literal group of `code` pixels, padded to 16 bits
-            std::uint32_t* d = rowAt(y);
             std::size_t bytes;
             if (L.compression == Compression::Rle8)
                 bytes = code;
@@ -370,17 +467,20 @@ Status decodeRle(const Layout& L, Image& out) {
             else
                 bytes = std::size_t{code} * 3;
             const std::size_t have = std::min(bytes, n - i);
+            // The pixels that the file holds: all of them, or those before it ends.
+            std::uint64_t whole = L.compression == Compression::Rle8   ? have
+                                  : L.compression == Compression::Rle4 ? std::min<std::uint64_t>(code, have * 2)
+                                                                       : have / 3;
+            std::uint64_t end = x + whole;
             const std::uint8_t* p = s + i;
-            for (std::uint32_t k = 0; k < code && x + k < w; ++k) {
-                if (L.compression == Compression::Rle8) {
-                    if (k >= have) break;
-                    d[x + k] = pal[p[k]];
-                } else if (L.compression == Compression::Rle4) {
-                    if (k / 2 >= have) break;
-                    d[x + k] = pal[k & 1 ? p[k / 2] & 15 : p[k / 2] >> 4];
-                } else {
-                    if (std::size_t{k} * 3 + 3 > have) break;
-                    d[x + k] = rgb(p[3 * k + 2], p[3 * k + 1], p[3 * k]);
+            if (std::uint32_t* d = canvas.span(y, x, end)) {
+                for (std::uint64_t k = 0; x + k < end; ++k) {
+                    if (L.compression == Compression::Rle8)
+                        d[x + k] = pal[p[k]];
+                    else if (L.compression == Compression::Rle4)
+                        d[x + k] = pal[k & 1 ? p[k / 2] & 15 : p[k / 2] >> 4];
+                    else
+                        d[x + k] = rgb(p[3 * k + 2], p[3 * k + 1], p[3 * k]);
                 }
             }
             if (have < bytes)
@@ -389,6 +489,7 @@ Status decodeRle(const Layout& L, Image& out) {
             i += bytes + (bytes & 1);
         }
     }
+    canvas.finish();
     return Status::Ok;
 }
 

@@ -40,9 +40,12 @@ public:
     Image cropped(std::uint32_t w, std::uint32_t h) const;
 
 private:
+    struct Free {
+        void operator()(std::uint32_t* p) const;
+    };
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
-    std::unique_ptr<std::uint32_t[]> pixels_;  // not initialised: decoders write every pixel
+    std::unique_ptr<std::uint32_t[], Free> pixels_;  // not initialised: decoders write every pixel once
 };
 
 struct Result {

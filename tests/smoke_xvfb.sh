@@ -1,0 +1,27 @@
+#!/bin/sh
+# Starts the game in a real X server, checks that its window "Form1" covers the
+# work area, closes it as a window manager would, and expects exit code 0.
+#   smoke_xvfb.sh <game> <xwindow helper>
+set -u
+game=$1
+helper=$2
+command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit 77; }
+dir=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+xvfb=$!
+i=0
+while [ ! -s "$dir/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+[ -s "$dir/display" ] || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
+DISPLAY=:$(cat "$dir/display")
+export DISPLAY
+unset WAYLAND_DISPLAY
+QT_QPA_PLATFORM=xcb "$game" &
+pid=$!
+"$helper" Form1 30
+placed=$?
+[ $placed -eq 0 ] || kill "$pid" 2>/dev/null
+wait "$pid"
+rc=$?
+echo "game exit code $rc"
+[ $placed -eq 0 ] && [ $rc -eq 0 ]
