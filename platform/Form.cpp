@@ -64,6 +64,11 @@ private:
     void placeOnWorkArea() {
         if (!screen_)
             return;
+        // Wayland lets no client place its window; maximized is as close as it gets.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            showMaximized();
+            return;
+        }
         const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
         placedWith_ = frame;
         setGeometry(screen_->availableGeometry().marginsRemoved(frame));

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Starts the game in a real X server, checks that its window "Form1" covers the
-# work area, closes it as a window manager would, and expects exit code 0.
+# work area, that it sleeps while idle (no timer running: no wake-ups at all),
+# closes it as a window manager would, and expects exit code 0.
 #   smoke_xvfb.sh <game> <xwindow helper>
 set -u
 game=$1
@@ -20,8 +21,16 @@ QT_QPA_PLATFORM=xcb "$game" &
 pid=$!
 "$helper" Form1 30
 placed=$?
+# Idle: count the context switches of all the game's threads over 3 seconds.
+switches() { cat /proc/"$pid"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
+sleep 1
+before=$(switches)
+sleep 3
+wakeups=$(( $(switches) - before ))
+echo "idle: $wakeups wake-ups in 3 s"
+"$helper" Form1 5 close || placed=1
 [ $placed -eq 0 ] || kill "$pid" 2>/dev/null
 wait "$pid"
 rc=$?
 echo "game exit code $rc"
-[ $placed -eq 0 ] && [ $rc -eq 0 ]
+[ $placed -eq 0 ] && [ $rc -eq 0 ] && [ "$wakeups" -le 5 ]

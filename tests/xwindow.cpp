@@ -1,7 +1,8 @@
 // For the X11 smoke test: waits for a top-level window with the given title,
 // checks that it covers the work area (the root window less any panels that
-// the desktop reports), then asks it to close as a window manager would.
-//   xwindow <title> <seconds>
+// the desktop reports), then, with "close", asks it to close as a window
+// manager would.
+//   xwindow <title> <seconds> [close]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -56,8 +57,8 @@ void workArea(Display* d, int& x, int& y, int& w, int& h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: xwindow <title> <seconds>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: xwindow <title> <seconds> [close]\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -91,6 +92,10 @@ int main(int argc, char** argv) {
     std::printf("window \"%s\" at %d,%d size %ux%u; work area %d,%d size %dx%d\n", argv[1], wx, wy, ww, wh, ax, ay,
                 aw, ah);
     const bool covers = wx == ax && wy == ay && int(ww) == aw && int(wh) == ah;
+    if (argc == 3) {
+        XCloseDisplay(d);
+        return covers ? 0 : 1;
+    }
 
     XEvent e{};
     e.xclient.type = ClientMessage;

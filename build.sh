@@ -1,0 +1,56 @@
+#!/bin/sh
+# Sets up a Debian or Ubuntu machine for the game, then builds and starts it
+# or builds and runs every test.
+#   ./build.sh play    install what is missing, build, start the game
+#   ./build.sh test    install what is missing, build (also with the sanitizers
+#                      and the fuzzer), run the whole test suite headless
+set -eu
+cd "$(dirname "$0")"
+
+build_packages="build-essential cmake ninja-build qt6-base-dev qt6-qpa-plugins \
+  fonts-dejavu-core fonts-dejavu-extra fonts-roboto-slab fonts-roboto-unhinted"
+test_packages="$build_packages libx11-dev xvfb xauth desktop-file-utils appstream dpkg-dev file \
+  libstb-dev clang libclang-rt-14-dev binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev"
+
+install() {
+  missing=""
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+  done
+  [ -z "$missing" ] && return 0
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing:$missing"
+  $sudo apt-get update
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+case "${1:-}" in
+play)
+  install $build_packages
+  cmake -S . -B build -G Ninja -DMEMORYGAME_TESTS=OFF -DMEMORYGAME_BENCH=OFF
+  cmake --build build
+  exec ./build/bin/memorygame
+  ;;
+test)
+  install $test_packages
+  # The decoder's fuzzer, a short run seeded with the BMP Suite.
+  cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
+  cmake --build build-fuzz
+  ctest --test-dir build-fuzz --output-on-failure
+  # Everything again with AddressSanitizer and UndefinedBehaviorSanitizer.
+  cmake -S . -B build-asan -G Ninja -DMEMORYGAME_SANITIZE=ON -DMEMORYGAME_BENCH=OFF
+  cmake --build build-asan
+  ctest --test-dir build-asan --output-on-failure -j "$(( jobs < 4 ? jobs : 4 ))"
+  # The plain build last: its summary is the suite's.
+  cmake -S . -B build -G Ninja -DMEMORYGAME_TESTS=ON -DMEMORYGAME_BENCH=ON
+  cmake --build build
+  ctest --test-dir build --output-on-failure -j "$(( jobs < 4 ? jobs : 4 ))"
+  ;;
+*)
+  echo "usage: ./build.sh play | test" >&2
+  exit 2
+  ;;
+esac
