@@ -7,37 +7,7 @@
 #include <QPushButton>
 
 namespace vcl {
-
-TColor ColorToRGB(TColor color) {
-    switch (color) {
-    case clWindowText: return 0x000000;
-    case clBtnFace: return 0xF0F0F0;
-    case clBtnShadow: return 0xA0A0A0;
-    case clBtnHighlight: return 0xFFFFFF;
-    default: return color & 0xFFFFFF;
-    }
-}
-
 namespace detail {
-
-QColor ToQColor(TColor c) {
-    const TColor rgb = ColorToRGB(c);
-    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-}
-
-QFont ToQFont(const TFont& f) {
-    QFont q(QString::fromStdU16String(f.Name));
-    if (f.Height < 0)
-        q.setPixelSize(-f.Height);
-    else if (f.Height > 0)  // the cell height, leading included
-        q.setPixelSize(f.Height * 4 / 5);
-    q.setBold(f.Style & fsBold);
-    q.setItalic(f.Style & fsItalic);
-    q.setUnderline(f.Style & fsUnderline);
-    q.setStrikeOut(f.Style & fsStrikeOut);
-    return q;
-}
-
 namespace {
 
 void applyTextColor(QWidget* w, QPalette::ColorRole role, TColor c) {
@@ -216,14 +186,7 @@ TImage::TImage(TForm* AOwner)
     SetBounds(0, 0, 105, 105);
     picture_.OnChange = [this] {
         // Only the part inside the control is ever drawn; a huge picture costs no more.
-        const bmp::Image& img = picture_.Bitmap();
-        if (img.width() > static_cast<std::uint32_t>(GetWidth()) ||
-            img.height() > static_cast<std::uint32_t>(GetHeight())) {
-            auto keep = std::move(picture_.OnChange);
-            picture_.Assign(img.cropped(static_cast<std::uint32_t>(GetWidth()),
-                                        static_cast<std::uint32_t>(GetHeight())));
-            picture_.OnChange = std::move(keep);
-        }
+        picture_.KeepOnly(GetWidth(), GetHeight());
         Native().widget->update();
     };
 }

@@ -3,6 +3,8 @@
 #include "Errors.h"
 #include "Files.h"
 
+#include <algorithm>
+
 namespace vcl {
 namespace {
 
@@ -37,6 +39,13 @@ void TPicture::LoadFromFile(const String& FileName) {
     if (ext != u"bmp")
         throw EInvalidGraphic(u"Unknown picture file extension (." + ext + u")");
     Assign(DecodeBitmapFile(ReadFileForPicture(FileName, kMaxFileBytes)));
+}
+
+void TPicture::KeepOnly(int width, int height) {
+    const auto w = static_cast<std::uint32_t>(std::max(width, 0));
+    const auto h = static_cast<std::uint32_t>(std::max(height, 0));
+    if (image_.width() > w || image_.height() > h)
+        image_ = image_.cropped(w, h);
 }
 
 void TPicture::Assign(bmp::Image image) {

@@ -28,9 +28,13 @@ public:
     int Height() const { return static_cast<int>(image_.height()); }
     const bmp::Image& Bitmap() const { return image_; }
 
-    // Replaces the picture (the owner may keep only what it can show).
+    // Replaces the picture, then tells OnChange.
     void Assign(bmp::Image image);
     std::function<void()> OnChange;
+
+    // Drops all but the top-left width x height corner, for an owner that never
+    // shows more; tells no one.
+    void KeepOnly(int width, int height);
 
 private:
     bmp::Image image_;

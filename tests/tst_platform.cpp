@@ -353,21 +353,23 @@ private slots:
     // open for writing is refused like a failed open.
     void heldOpenForWriting() {
         PictureSet pictures;
+        // No lease on this file system: nothing can be told, and the file is read.
+        const int fd = ::open(QFile::encodeName(pictures.back()).constData(), O_RDONLY);
+        const bool leases = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        ::close(fd);
+        if (!leases)
+            QSKIP("this file system takes no leases");
         QProcess writer;
-        writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3>>\"$0\"; echo ready; sleep 20"),
+        writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3>>\"$0\"; echo ready; exec sleep 20"),
                                             pictures.back()});
         QVERIFY(writer.waitForReadyRead(5000));
         const QString failure = openFailure(u"C:\\imagens\\imagem.bmp");
         writer.kill();
-        writer.waitForFinished();
-        // No lease on this file system: nothing can be told, and the file is read.
-        const int fd = ::open(QFile::encodeName(pictures.back()).constData(), O_RDONLY);
-        const bool leases = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-        ::close(fd);
-        if (!leases)
-            QSKIP("this file system takes no leases");
+        QVERIFY(writer.waitForFinished());
         QCOMPARE(failure, QStringLiteral("Cannot open file \"C:\\imagens\\imagem.bmp\". The process cannot access the "
                                          "file because it is being used by another process"));
+        // Once the writer has closed it, the file reads again.
         QCOMPARE(ReadFileForPicture(u"C:\\imagens\\imagem.bmp", 1 << 20).size(), std::size_t(54 + 364 * 127));
     }
 

@@ -137,6 +137,45 @@ private slots:
         QCOMPARE(QColor(shot.pixel(form.ClientWidth - 1, 30)), QColor(160, 160, 160));
     }
 
+    // The caption sits in the middle of the panel; the button's text is yellow.
+    void captionsAsDrawn() {
+        auto form = shownForm();
+        const QImage panel = widget(form->Panel1)->grab().toImage();
+        QRect ink;
+        for (int y = 2; y < panel.height() - 2; ++y)
+            for (int x = 2; x < panel.width() - 2; ++x)
+                if (qGray(panel.pixel(x, y)) < 100)
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(std::abs(ink.center().x() - panel.width() / 2) <= 3, qPrintable(QString::number(ink.center().x())));
+        QVERIFY2(std::abs(ink.center().y() - panel.height() / 2) <= 3, qPrintable(QString::number(ink.center().y())));
+        const QImage button = widget(form->Button1)->grab().toImage();
+        int yellow = 0;
+        for (int y = 0; y < button.height(); ++y)
+            for (int x = 0; x < button.width(); ++x)
+                yellow += (button.pixel(x, y) & 0xFFFFFF) == 0xFFFF00;
+        QVERIFY(yellow > 50);
+    }
+
+    // Each card's click runs its own handler, which passes its own card on.
+    void eachCardIsBoundToItsHandler_data() {
+        QTest::addColumn<int>("number");
+        for (int n = 1; n <= 12; ++n)
+            QTest::addRow("Image%d", n) << n;
+    }
+    void eachCardIsBoundToItsHandler() {
+        QFETCH(int, number);
+        PictureSet pictures;
+        auto form = shownForm();
+        form->Button1Click(form->Button1);
+        TImage* byNumber[] = {form->Image1, form->Image2, form->Image3, form->Image4,  form->Image5,  form->Image6,
+                              form->Image7, form->Image8, form->Image9, form->Image10, form->Image11, form->Image12};
+        TImage* card = byNumber[number - 1];
+        clickCard(card);
+        QCOMPARE(FirstCard, card);
+        QCOMPARE(ClickCount, 1);
+    }
+
     void creationOrderAndTimer() {
         resetGameState();
         TForm1 form(nullptr);
