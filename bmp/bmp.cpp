@@ -375,6 +375,21 @@ Status decodeUncompressed(const Layout& L, Image& out) {
 // black, and so is whatever a short file leaves out. The stream only moves
 // forward, so the pixels it skips are filled as it goes: each written once.
 
+// Runs are short (tens of pixels): whole blocks of eight stores, and no tail
+// loop where the row has room; what a block writes past the run lies ahead in
+// the same row, so later runs or the black fill write it again.
+void fillRun(std::uint32_t* BMP_RESTRICT d, std::uint64_t n, std::uint64_t room, std::uint32_t v) {
+    std::uint64_t i = 0;
+    if ((n + 7) / 8 * 8 <= room) {
+        for (; i < n; i += 8)
+            for (int k = 0; k < 8; ++k)
+                d[i + std::uint64_t(k)] = v;
+        return;
+    }
+    for (; i < n; ++i)
+        d[i] = v;
+}
+
 class RleCanvas {
 public:
     RleCanvas(Image& out, std::uint32_t w, std::uint32_t h) : out_(out), w_(w), h_(h) {}
@@ -430,11 +445,11 @@ Status decodeRle(const Layout& L, Image& out) {
                 if (i + 4 > n)
                     break;
                 if (std::uint32_t* d = canvas.span(y, x, end))
-                    std::fill(d + x, d + end, rgb(s[i + 3], s[i + 2], s[i + 1]));
+                    fillRun(d + x, end - x, L.width - x, rgb(s[i + 3], s[i + 2], s[i + 1]));
                 i += 4;
             } else if (L.compression == Compression::Rle8) {
                 if (std::uint32_t* d = canvas.span(y, x, end))
-                    std::fill(d + x, d + end, pal[code]);
+                    fillRun(d + x, end - x, L.width - x, pal[code]);
                 i += 2;
             } else {
                 const std::uint32_t c[2] = {pal[code >> 4], pal[code & 15]};

@@ -373,6 +373,9 @@ private slots:
             << rle(8, 4, 2, bytes({3, 1, 0, 0, 0, 3, 2, 3, 1, 0, 0, 1})) << 4 << 2 << Pixels{G, B, R, K, R, R, R, K};
         QTest::newRow("RLE8 delta skips pixels, left black")
             << rle(8, 4, 2, bytes({1, 1, 0, 2, 2, 1, 1, 2, 0, 1})) << 4 << 2 << Pixels{K, K, K, G, R, K, K, K};
+        QTest::newRow("RLE8 short runs and a delta in a wide row")
+            << rle(8, 12, 1, bytes({3, 1, 0, 2, 2, 0, 2, 2, 0, 0, 0, 1})) << 12 << 1
+            << Pixels{R, R, R, K, K, G, G, K, K, K, K, K};
         QTest::newRow("RLE8 a run past the right edge is cut off there")
             << rle(8, 3, 2, bytes({200, 1, 0, 0, 1, 2, 0, 1})) << 3 << 2 << Pixels{G, K, K, R, R, R};
         QTest::newRow("RLE8 a literal past the right edge is cut off there")
