@@ -7,29 +7,13 @@
 #include <cstring>
 #include <new>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 namespace bmp {
 namespace {
 
-// Big pictures (32 MiB and more, which malloc maps afresh each time) go on huge
-// pages where the system has them: a fresh buffer then
-// costs a few page faults instead of one for every 1024 pixels.
 std::uint32_t* allocatePixels(std::size_t count) {
-    const std::size_t bytes = count * 4;
-#ifdef __linux__
-    constexpr std::size_t huge = std::size_t{2} << 20;
-    if (bytes >= 16 * huge) {  // smaller ones malloc reuses without faults
-        const std::size_t rounded = (bytes + huge - 1) & ~(huge - 1);
-        if (void* p = std::aligned_alloc(huge, rounded)) {
-            madvise(p, rounded, MADV_HUGEPAGE);
-            return static_cast<std::uint32_t*>(p);
-        }
-    }
-#endif
-    if (void* p = std::malloc(bytes ? bytes : 4))
+    // malloc rather than new[]: the pixels are written before they are read,
+    // so nothing is initialised twice.
+    if (void* p = std::malloc(count ? count * 4 : 4))
         return static_cast<std::uint32_t*>(p);
     throw std::bad_alloc();
 }

@@ -12,11 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     if (std::uint64_t{r.image.width()} * r.image.height() > bmp::kMaxPixels)
         std::abort();
-    // Every pixel is written and opaque; sample rows of big pictures.
-    const std::uint32_t step = r.image.height() > 256 ? r.image.height() / 256 : 1;
-    for (std::uint32_t y = 0; y < r.image.height(); y += step)
-        for (std::uint32_t x = 0; x < r.image.width(); ++x)
-            if ((r.image.pixel(x, y) >> 24) != 0xFF)
-                std::abort();
+    // Every pixel is written and opaque; big pictures are checked at about a
+    // million evenly spread pixels, so the check costs less than the decode.
+    const std::uint64_t count = std::uint64_t{r.image.width()} * r.image.height();
+    const std::uint64_t step = count > (1u << 20) ? count / (1u << 20) : 1;
+    for (std::uint64_t i = 0; i < count; i += step)
+        if ((r.image.data()[i] >> 24) != 0xFF)
+            std::abort();
     return 0;
 }
