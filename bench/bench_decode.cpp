@@ -190,5 +190,26 @@ int main(int argc, char** argv) {
             std::printf("%-17s %-10s %12.0f %12.0f %7.1fx %12s %8s\n", kind, size, rate(ours), rate(qt), qt / ours,
                         stbText, stbRatio);
         }
+
+    // The worst that a file can ask for: the largest picture allowed, from a few
+    // bytes, so nearly every pixel is filled black.
+    std::printf("\nworst cases (largest picture from a tiny file), median of 3\n");
+    const struct {
+        const char* name;
+        int bpp, w, h;
+        std::uint32_t compression;
+    } worst[] = {{"24-bit 8192x8192, no pixel data", 24, 8192, 8192, 0},
+                 {"24-bit 917631x64, no pixel data", 24, 917631, 64, 0},
+                 {"RLE8 8192x8192, picture end at once", 8, 8192, 8192, 1},
+                 {"1-bit 65536x1024, no pixel data", 1, 65536, 1024, 0}};
+    for (const auto& c : worst) {
+        Bytes f = header(c.w, c.h, c.bpp, c.compression, c.bpp <= 8 ? 1 : 0, c.bpp <= 8 ? 4 : 0, 2);
+        if (c.bpp <= 8)
+            put32(f, 0xFFFFFF);
+        f.push_back(0);
+        f.push_back(1);
+        const double t = seconds([&] { return bmp::decode(f).status == bmp::Status::Ok; }, 0);
+        std::printf("  %-38s %6zu bytes  %7.1f ms\n", c.name, f.size(), t * 1000);
+    }
     return 0;
 }

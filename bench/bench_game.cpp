@@ -8,7 +8,11 @@
 #include "platform/QtBridge.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -90,5 +94,39 @@ int main(int argc, char** argv) {
     std::printf("  whole deal (12 loads)     %8.1f us\n", dealTime);
     std::printf("  one load: open+read+decode %7.1f us\n", load);
     std::printf("  one decode from memory    %8.1f us\n", decode);
+
+    // The most memory one file can cost: the largest picture allowed, with
+    // more pixel data than the 160 MiB that is read of a file.
+    if (!quick) {
+        QTemporaryDir dir;
+        vcl::SetDriveRoot(dir.path().toStdString());
+        const std::uint32_t w = 8192, h = 8192;
+        std::vector<std::uint8_t> head = bmp::encode24(1, 1, std::vector<std::uint32_t>(1, 0).data());
+        head.resize(54);
+        auto put32 = [&](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                head[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+        };
+        put32(18, w);
+        put32(22, h);
+        QDir().mkpath(dir.path() + QStringLiteral("/drive_c/imagens"));
+        QFile f(dir.path() + QStringLiteral("/drive_c/imagens/huge.bmp"));
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(reinterpret_cast<const char*>(head.data()), qint64(head.size()));
+            f.resize(qint64(54) + qint64(w) * 3 * h);
+            f.close();
+            struct rusage before {};
+            getrusage(RUSAGE_SELF, &before);
+            const auto t0 = Clock::now();
+            form.Image1->Picture->LoadFromFile(u"C:\\imagens\\huge.bmp");
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            struct rusage after {};
+            getrusage(RUSAGE_SELF, &after);
+            std::printf("  %ux%u 24-bit file (%lld MiB): loaded into a card in %.0f ms; peak memory %ld MiB "
+                        "(%ld MiB before)\n",
+                        w, h, (54LL + 3LL * w * h) >> 20, ms, after.ru_maxrss >> 10, before.ru_maxrss >> 10);
+        }
+        vcl::SetDriveRoot("");
+    }
     return 0;
 }

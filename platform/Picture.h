@@ -14,7 +14,7 @@ namespace vcl {
 class TPicture : public TObject {
 public:
     // Files are read up to this size; bytes past it count as missing pixel data.
-    static constexpr std::size_t kMaxFileBytes = std::size_t{160} << 20;
+    static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
     TPicture() = default;
 
