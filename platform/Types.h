@@ -53,8 +53,6 @@ public:
     static_assert(Lo <= Hi);
     T& operator[](int i) { return items_.at(static_cast<std::size_t>(i - Lo)); }
     const T& operator[](int i) const { return items_.at(static_cast<std::size_t>(i - Lo)); }
-    static constexpr int Low() { return Lo; }
-    static constexpr int High() { return Hi; }
 
 private:
     std::array<T, Hi - Lo + 1> items_{};

@@ -172,20 +172,23 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// file -> reference renderings, any one of which may match
-QHash<QString, QStringList> references() {
-    QHash<QString, QStringList> refs;
-    const QList<QByteArray> lines = readAll(suite() + QStringLiteral("/index.tsv")).split('\n');
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> cols = line.split('\t');
-        if (cols.size() < 3 || cols[0] == "file")
-            continue;
-        QStringList pngs;
-        for (const QByteArray& r : cols[2].split('|'))
-            if (r.trimmed().endsWith(".png"))
-                pngs << QString::fromUtf8(r.trimmed());
-        refs.insert(QString::fromUtf8(cols[0]), pngs);
-    }
+// file -> reference renderings, any one of which may match (read once)
+const QHash<QString, QStringList>& references() {
+    static const QHash<QString, QStringList> refs = [] {
+        QHash<QString, QStringList> table;
+        const QList<QByteArray> lines = readAll(suite() + QStringLiteral("/index.tsv")).split('\n');
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> cols = line.split('\t');
+            if (cols.size() < 3 || cols[0] == "file")
+                continue;
+            QStringList pngs;
+            for (const QByteArray& r : cols[2].split('|'))
+                if (r.trimmed().endsWith(".png"))
+                    pngs << QString::fromUtf8(r.trimmed());
+            table.insert(QString::fromUtf8(cols[0]), pngs);
+        }
+        return table;
+    }();
     return refs;
 }
 
