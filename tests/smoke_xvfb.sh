@@ -1,7 +1,8 @@
 #!/bin/sh
 # Starts the game in a real X server, checks that its window "Form1" covers the
 # work area, that it sleeps while idle (no timer running: no wake-ups at all),
-# closes it as a window manager would, and expects exit code 0.
+# closes it as a window manager would, and expects exit code 0. The game is
+# given Qt options that it must ignore: it takes no command line.
 #   smoke_xvfb.sh <game> <xwindow helper>
 set -u
 game=$1
@@ -17,7 +18,7 @@ while [ ! -s "$dir/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); don
 DISPLAY=:$(cat "$dir/display")
 export DISPLAY
 unset WAYLAND_DISPLAY
-QT_QPA_PLATFORM=xcb "$game" &
+QT_QPA_PLATFORM=xcb "$game" -platform offscreen -qwindowgeometry 100x100+10+10 -qwindowtitle Other &
 pid=$!
 "$helper" Form1 30
 placed=$?
