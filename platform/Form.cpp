@@ -24,8 +24,22 @@ protected:
         QWidget::showEvent(e);
         if (e->spontaneous())
             return;  // restored from minimized: not a new showing
+        if (windowHandle() && !watching_) {
+            windowHandle()->installEventFilter(this);
+            watching_ = true;
+        }
         followPrimaryScreen();
         Dispatch(owner_->OnShow, owner_);
+    }
+
+    // The frame is known only once the window manager has decorated the window,
+    // which it has by the time the window is exposed or moved: place it again
+    // when the frame turns out other than the one it was placed with.
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == windowHandle() && (e->type() == QEvent::Expose || e->type() == QEvent::Move) && isVisible() &&
+            windowHandle()->frameMargins() != placedWith_)
+            placeOnWorkArea();
+        return QWidget::eventFilter(o, e);
     }
 
     void closeEvent(QCloseEvent* e) override {
@@ -37,14 +51,6 @@ protected:
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
         realign();
-    }
-
-    // The frame is known only once the window manager has decorated the window;
-    // place the window again when its size becomes known or changes.
-    void moveEvent(QMoveEvent* e) override {
-        QWidget::moveEvent(e);
-        if (isVisible() && windowHandle() && windowHandle()->frameMargins() != placedWith_)
-            placeOnWorkArea();
     }
 
 private:
@@ -89,6 +95,7 @@ private:
     TForm* owner_;
     QPointer<QScreen> screen_;
     QMargins placedWith_;
+    bool watching_ = false;
 };
 
 }  // namespace

@@ -3,10 +3,11 @@
 # work area, that it sleeps while idle (no timer running: no wake-ups at all),
 # closes it as a window manager would, and expects exit code 0. The game is
 # given Qt options that it must ignore: it takes no command line.
-#   smoke_xvfb.sh <game> <xwindow helper>
+#   smoke_xvfb.sh <game> <xwindow helper> [window manager]
 set -u
 game=$1
 helper=$2
+wm=${3:-}
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit 77; }
 dir=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
@@ -18,6 +19,13 @@ while [ ! -s "$dir/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); don
 DISPLAY=:$(cat "$dir/display")
 export DISPLAY
 unset WAYLAND_DISPLAY
+if [ -n "$wm" ]; then
+  command -v "$wm" >/dev/null 2>&1 || { echo "$wm is not installed"; exit 77; }
+  "$wm" >"$dir/wm.log" 2>&1 &
+  wmpid=$!
+  trap 'kill "$wmpid" 2>/dev/null; kill "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
+  sleep 1
+fi
 QT_QPA_PLATFORM=xcb "$game" -platform offscreen -qwindowgeometry 100x100+10+10 -qwindowtitle Other &
 pid=$!
 "$helper" Form1 30

@@ -1,7 +1,7 @@
 // For the X11 smoke test: waits for a top-level window with the given title,
-// checks that it covers the work area (the root window less any panels that
-// the desktop reports), then, with "close", asks it to close as a window
-// manager would.
+// checks that its outer rectangle (the window manager's frame, where there is
+// one) covers the work area (the root window less any panels that the desktop
+// reports), then, with "close", asks it to close as a window manager would.
 //   xwindow <title> <seconds> [close]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -54,6 +54,21 @@ void workArea(Display* d, int& x, int& y, int& w, int& h) {
         XFree(data);
 }
 
+// The window's ancestor just below the root: the frame a window manager put round it.
+Window frameOf(Display* d, Window w) {
+    for (;;) {
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n))
+            return w;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return w;
+        w = parent;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,8 +93,9 @@ int main(int argc, char** argv) {
             Window root, child;
             unsigned border, depth;
             int rx, ry;
-            XGetGeometry(d, w, &root, &rx, &ry, &ww, &wh, &border, &depth);
-            XTranslateCoordinates(d, w, root, 0, 0, &wx, &wy, &child);
+            const Window frame = frameOf(d, w);
+            XGetGeometry(d, frame, &root, &rx, &ry, &ww, &wh, &border, &depth);
+            XTranslateCoordinates(d, frame, root, 0, 0, &wx, &wy, &child);
             if (wx == ax && wy == ay && int(ww) == aw && int(wh) == ah)
                 break;
         }
@@ -89,7 +105,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xwindow: no window \"%s\"\n", argv[1]);
         return 1;
     }
-    std::printf("window \"%s\" at %d,%d size %ux%u; work area %d,%d size %dx%d\n", argv[1], wx, wy, ww, wh, ax, ay,
+    std::printf("window \"%s\", frame included, at %d,%d size %ux%u; work area %d,%d size %dx%d\n", argv[1], wx, wy, ww, wh, ax, ay,
                 aw, ah);
     const bool covers = wx == ax && wy == ay && int(ww) == aw && int(wh) == ah;
     if (argc == 3) {
