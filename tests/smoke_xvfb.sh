@@ -1,6 +1,7 @@
 #!/bin/sh
 # Starts the game in a real X server, checks that its window "Form1" covers the
-# work area, that it sleeps while idle (no timer running: no wake-ups at all),
+# work area, and covers it again when the work area changes, that it sleeps
+# while idle (no timer running: no wake-ups at all),
 # closes it as a window manager would, and expects exit code 0. The game is
 # given Qt options that it must ignore: it takes no command line.
 #   smoke_xvfb.sh <game> <xwindow helper> [window manager]
@@ -37,6 +38,11 @@ before=$(switches)
 sleep 3
 wakeups=$(( $(switches) - before ))
 echo "idle: $wakeups wake-ups in 3 s"
+# The work area shrinks (a panel appears, as a desktop announces it): the window follows.
+if [ -z "$wm" ] && [ $placed -eq 0 ] && command -v xprop >/dev/null 2>&1; then
+  xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 30, 1024, 700"
+  "$helper" Form1 10 || placed=1
+fi
 "$helper" Form1 5 close || placed=1
 [ $placed -eq 0 ] || kill "$pid" 2>/dev/null
 wait "$pid"
