@@ -33,11 +33,10 @@ std::string& driveRootOverride() {
 
 std::string defaultDriveRoot() {
     static const std::string root = [] {
-        QString exe = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                   : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-        if (!QCoreApplication::instance())
-            exe = QFileInfo(exe).absolutePath();
-        return exe.toStdString() + "/" MEMORYGAME_DATA_FROM_BIN "/memorygame";
+        const QString bin = QCoreApplication::instance()
+                                ? QCoreApplication::applicationDirPath()
+                                : QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+        return bin.toStdString() + "/" MEMORYGAME_DATA_FROM_BIN "/memorygame";
     }();
     return root;
 }

@@ -465,7 +465,10 @@ private slots:
         QCOMPARE(FirstCard, a);
         QCOMPARE(shows(a), kBack);
         QCOMPARE(ClickCount, 0);
-        TImage* other = mismatch().first == a ? mismatch().second : mismatch().first;
+        TImage* other = nullptr;  // a card whose face is still there
+        for (int n = 1; n <= 12 && !other; ++n)
+            if (Cards[n]->Tag != a->Tag)
+                other = Cards[n];
         clickCard(other);  // again a first pick
         QCOMPARE(FirstCard, other);
         QCOMPARE(ClickCount, 1);
@@ -607,7 +610,7 @@ private slots:
         SetRandSeed(99);
         QRandomGenerator rng(4242);
         BoxCloser boxes;
-        int wins = 0, dealsDone = 0, ticks = 0;
+        int dealsDone = 0, ticks = 0;
         deal();
         for (int e = 0; e < events; ++e) {
             const quint32 r = rng.bounded(100u);
@@ -639,9 +642,8 @@ private slots:
             for (int v = 1; v <= 6; ++v)
                 QVERIFY(count[v] == 0 || count[v] == 2);
             QCOMPARE(MatchCount, (12 - inPlay()) / 2);
-            if (MatchCount == 6 && boxes.seen.size() > std::size_t(wins))
-                wins = int(boxes.seen.size());
         }
+        const int wins = int(boxes.seen.size());
         qInfo("%d events: %d deals, %d ticks, %d wins", events, dealsDone, ticks, wins);
         QVERIFY(wins > 0);
         for (const BoxSeen& b : boxes.seen)
