@@ -1,7 +1,12 @@
-// Decodes the same in-memory bitmap files with our decoder, with Qt's QImage
-// and (where built with it) stb_image, and prints megapixels a second and the
-// ratio of each to ours. Every decoder produces 32-bit pixels.
+// Decodes the same in-memory bitmap files, whole, with our decoder, with Qt's
+// QImage (converted to ARGB32, as ours gives) and with stb_image (compiled here
+// from its header with our flags), and prints megapixels a second. Before any
+// timing, every decoder's pixels are compared with QImage's. The three are timed
+// in turn, round after round in one process, and each ratio is the median of
+// the rounds' own ratios, so that a machine's drift moves all of them alike.
 //   bench_decode [--quick]
+#include "BmpFile.h"
+
 #include <bmp.h>
 
 #include <QBuffer>
@@ -18,198 +23,223 @@
 #include <string>
 #include <vector>
 
-#ifdef MEMORYGAME_HAVE_STB
-#include <stb/stb_image.h>
-#endif
+#include <malloc.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#include <stb_image.h>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = bmpfile::Bytes;
+using Clock = std::chrono::steady_clock;
 
-void put16(Bytes& b, std::uint32_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
+// A picture like a card or a photo: gradients with a little noise.
+std::uint32_t photo(int x, int y, int w, int h, std::mt19937& rng) {
+    return std::uint32_t((x * 255 / w + int(rng() % 16)) & 255) << 16 |
+           std::uint32_t((y * 255 / h + int(rng() % 16)) & 255) << 8 | std::uint32_t((x + y) & 255);
 }
 
-Bytes header(int w, int h, int bpp, std::uint32_t compression, std::uint32_t colours, std::size_t extra,
-             std::size_t dataSize) {
-    Bytes b = {'B', 'M'};
-    const std::uint32_t off = std::uint32_t(54 + extra);
-    put32(b, std::uint32_t(off + dataSize));
-    put32(b, 0);
-    put32(b, off);
-    put32(b, 40);
-    put32(b, std::uint32_t(w));
-    put32(b, std::uint32_t(h));
-    put16(b, 1);
-    put16(b, std::uint32_t(bpp));
-    put32(b, compression);
-    put32(b, std::uint32_t(dataSize));
-    put32(b, 2835);
-    put32(b, 2835);
-    put32(b, colours);
-    put32(b, 0);
-    return b;
+// A drawing: flat areas with edges, some dithered stretches (literal groups),
+// and background left out (deltas), as a paint program's RLE8 output.
+unsigned drawing(int x, int y) {
+    const int cell = (x / 23 + y / 17) % 7;
+    if (cell == 0)
+        return 0;  // background: skipped with deltas
+    if (cell == 3)
+        return unsigned((x * 7 + y * 13) % 5 + 40);  // dithered: literal groups
+    return unsigned(cell * 30 + (x / 97) % 3);
 }
 
-// A picture with some structure: gradients with noise, as a photo-like card.
-std::uint32_t colourAt(int x, int y, std::mt19937& rng) {
-    return std::uint32_t((x * 255 / 1024 + int(rng() % 16)) & 255) << 16 |
-           std::uint32_t((y * 255 / 1024 + int(rng() % 16)) & 255) << 8 | std::uint32_t((x + y) & 255);
+std::vector<std::uint32_t> greyPalette(int n) {
+    std::vector<std::uint32_t> p;
+    for (int i = 0; i < n; ++i)
+        p.push_back(std::uint32_t(i * 0x010203) & 0xFFFFFF);
+    p[0] = 0;  // black: what a skipped pixel shows
+    return p;
 }
 
 Bytes make(const std::string& kind, int w, int h) {
     std::mt19937 rng(1);
-    Bytes body, palette, out;
-    if (kind == "24-bit" || kind == "32-bit bit-field") {
-        const int bytes = kind == "24-bit" ? 3 : 4;
-        const std::size_t stride = std::size_t(w * bytes + 3) / 4 * 4;
-        body.resize(stride * std::size_t(h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::uint32_t c = colourAt(x, y, rng);
-                std::memcpy(&body[std::size_t(y) * stride + std::size_t(x * bytes)], &c, std::size_t(bytes));
-            }
-        if (bytes == 3)
-            out = header(w, h, 24, 0, 0, 0, body.size());
-        else {
-            out = header(w, h, 32, 3, 0, 12, body.size());
-            put32(out, 0xFF0000);
-            put32(out, 0x00FF00);
-            put32(out, 0x0000FF);
-        }
-    } else if (kind == "8-bit palette" || kind == "RLE8") {
-        for (int i = 0; i < 256; ++i)
-            put32(palette, std::uint32_t(i * 0x010203) & 0xFFFFFF);
-        if (kind == "8-bit palette") {
-            const std::size_t stride = std::size_t(w + 3) / 4 * 4;
-            body.resize(stride * std::size_t(h));
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    body[std::size_t(y) * stride + std::size_t(x)] = std::uint8_t(colourAt(x, y, rng));
-        } else {
-            // Runs of 4 to 40 pixels, as in a drawing with flat areas.
-            for (int y = 0; y < h; ++y) {
-                for (int x = 0; x < w;) {
-                    const int n = std::min(w - x, 4 + int(rng() % 37));
-                    body.push_back(std::uint8_t(n));
-                    body.push_back(std::uint8_t(rng()));
-                    x += n;
-                }
-                body.push_back(0);
-                body.push_back(0);
-            }
-            body.push_back(0);
-            body.push_back(1);
-        }
-        out = header(w, h, 8, kind == "RLE8" ? 1 : 0, 256, palette.size(), body.size());
-        out.insert(out.end(), palette.begin(), palette.end());
-    } else {  // 1-bit
-        put32(palette, 0x000000);
-        put32(palette, 0xFFFFFF);
-        const std::size_t stride = std::size_t(w + 31) / 32 * 4;
-        body.resize(stride * std::size_t(h));
-        for (auto& b : body)
-            b = std::uint8_t(rng());
-        out = header(w, h, 1, 0, 2, palette.size(), body.size());
-        out.insert(out.end(), palette.begin(), palette.end());
+    bmpfile::File f;
+    f.width = w;
+    f.height = h;
+    if (kind == "24-bit") {
+        f.pixels = bmpfile::directRows(w, h, 3, [&](int x, int y) { return photo(x, y, w, h, rng); });
+    } else if (kind == "32-bit, alpha mask") {
+        f.headerSize = 124;
+        f.bpp = 32;
+        f.compression = 3;
+        f.masks = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000};
+        f.pixels = bmpfile::directRows(w, h, 4, [&](int x, int y) { return 0xFF000000u | photo(x, y, w, h, rng); });
+    } else if (kind == "8-bit palette") {
+        f.bpp = 8;
+        f.palette = greyPalette(256);
+        f.pixels = bmpfile::indexedRows(w, h, 8, [&](int x, int y) { return photo(x, y, w, h, rng) & 255; });
+    } else if (kind == "4-bit palette") {
+        f.bpp = 4;
+        f.palette = greyPalette(16);
+        f.pixels = bmpfile::indexedRows(w, h, 4, [&](int x, int y) { return unsigned(x / 3 + y / 5) % 16; });
+    } else if (kind == "1-bit") {
+        f.bpp = 1;
+        f.palette = {0x000000, 0xFFFFFF};
+        f.pixels = bmpfile::indexedRows(w, h, 1, [&](int, int) { return unsigned(rng() & 1); });
+    } else {  // RLE8
+        f.bpp = 8;
+        f.compression = 1;
+        f.palette = greyPalette(256);
+        f.pixels = bmpfile::rle8Rows(w, h, drawing, 0);
     }
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    return f.bytes();
 }
 
-// Median seconds a decode takes, over enough runs to fill about `budget` seconds.
-double seconds(const std::function<bool()>& decode, double budget) {
-    using clock = std::chrono::steady_clock;
-    std::vector<double> runs;
-    const auto start = clock::now();
-    do {
-        const auto t0 = clock::now();
-        if (!decode())
-            return -1;
-        runs.push_back(std::chrono::duration<double>(clock::now() - t0).count());
-    } while (std::chrono::duration<double>(clock::now() - start).count() < budget || runs.size() < 3);
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
+QImage viaQt(const Bytes& file) {
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
+    return QImage::fromData(data, "BMP").convertToFormat(QImage::Format_ARGB32);
+}
+
+// The first pixel where two decoders differ in colour, or "". Pixels that the
+// file leaves out (a delta skips them) are each decoder's own choice.
+std::string compare(const char* who, const std::uint32_t* px, int w, int h, const QImage& ref,
+                    const std::function<bool(int, int)>& defined) {
+    if (ref.width() != w || ref.height() != h)
+        return std::string(who) + ": size differs";
+    for (int y = 0; y < h; ++y) {
+        const auto* r = reinterpret_cast<const std::uint32_t*>(ref.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            if (defined(x, y) && (px[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFFFF) != (r[x] & 0xFFFFFF)) {
+                char b[128];
+                std::snprintf(b, sizeof b, "%s: pixel %d,%d is %06x, QImage has %06x", who, x, y,
+                              px[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFFFF, r[x] & 0xFFFFFF);
+                return b;
+            }
+    }
+    return {};
+}
+
+double secondsOf(const std::function<void()>& f) {
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    // Every decoder's output memory is reused from round to round: the first
+    // touch of fresh memory costs some machines more than a decode's whole work.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QImageReader::setAllocationLimit(0);  // let QImage decode the biggest pictures too
-    const double budget = quick ? 0.02 : 0.4;
-    const char* kinds[] = {"24-bit", "32-bit bit-field", "8-bit palette", "RLE8", "1-bit"};
+    const char* kinds[] = {"24-bit", "32-bit, alpha mask", "8-bit palette", "4-bit palette", "1-bit", "RLE8"};
     const int sizes[][2] = {{121, 127}, {1920, 1080}, {4096, 4096}};
-    std::printf("%-17s %-10s %12s %12s %8s %12s %8s\n", "kind", "size", "ours Mpx/s", "QImage Mpx/s", "ours/Qt",
-                "stb Mpx/s", "ours/stb");
+    std::printf("whole-picture decodes from memory; Mpx/s are medians of interleaved rounds, ratios the medians of "
+                "each round's ratio\n");
+    std::printf("%-19s %-10s %11s %11s %11s %8s %8s\n", "kind", "size", "ours Mpx/s", "QImage", "stb_image", "ours/Qt",
+                "ours/stb");
+    int failures = 0;
     for (const char* kind : kinds)
         for (const auto& s : sizes) {
             if (quick && s[0] > 2000)
                 continue;
-            const Bytes file = make(kind, s[0], s[1]);
-            const double mpx = double(s[0]) * s[1] / 1e6;
-            const double ours = seconds(
-                [&] {
-                    const bmp::Result r = bmp::decode(file);
-                    return r.status == bmp::Status::Ok && r.image.width() == std::uint32_t(s[0]);
-                },
-                budget);
-            const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
-            const double qt = seconds(
-                [&] {
-                    QImage img = QImage::fromData(data, "BMP").convertToFormat(QImage::Format_RGB32);
-                    return img.width() == s[0];
-                },
-                budget);
-            double stb = -1;
-#ifdef MEMORYGAME_HAVE_STB
-            stb = seconds(
-                [&] {
-                    int w = 0, h = 0, n = 0;
-                    unsigned char* px = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &n, 4);
-                    stbi_image_free(px);
-                    return px != nullptr && w == s[0];
-                },
-                budget);
-#endif
-            char size[32];
-            std::snprintf(size, sizeof size, "%dx%d", s[0], s[1]);
-            auto rate = [&](double t) { return t > 0 ? mpx / t : 0.0; };
-            char stbText[32] = "n/a", stbRatio[32] = "n/a";
-            if (stb > 0) {
-                std::snprintf(stbText, sizeof stbText, "%.0f", rate(stb));
-                std::snprintf(stbRatio, sizeof stbRatio, "%.1fx", stb / ours);
+            const int w = s[0], h = s[1];
+            const Bytes file = make(kind, w, h);
+            const bool rle = std::strcmp(kind, "RLE8") == 0;
+            const bool stbReads = !rle;  // stb_image reads no run-length data
+            const auto defined = [rle](int x, int y) { return !rle || drawing(x, y) != 0; };
+
+            // Everyone's pixels against QImage's, before any timing.
+            const QImage ref = viaQt(file);
+            const bmp::Result ours = bmp::decode(file.data(), file.size());
+            std::string wrong = ours.status != bmp::Status::Ok ? "ours: not decoded"
+                                                               : compare("ours", ours.image.data(), w, h, ref, defined);
+            if (wrong.empty() && stbReads) {
+                int sw = 0, sh = 0, n = 0;
+                stbi_uc* px = stbi_load_from_memory(file.data(), int(file.size()), &sw, &sh, &n, 4);
+                std::vector<std::uint32_t> argb(std::size_t(sw) * std::size_t(sh));
+                for (std::size_t i = 0; px && i < argb.size(); ++i)
+                    argb[i] = std::uint32_t(px[4 * i]) << 16 | std::uint32_t(px[4 * i + 1]) << 8 | px[4 * i + 2];
+                wrong = px ? compare("stb_image", argb.data(), sw, sh, ref, defined) : "stb_image: not decoded";
+                stbi_image_free(px);
             }
-            std::printf("%-17s %-10s %12.0f %12.0f %7.1fx %12s %8s\n", kind, size, rate(ours), rate(qt), qt / ours,
-                        stbText, stbRatio);
+            char size[32];
+            std::snprintf(size, sizeof size, "%dx%d", w, h);
+            if (!wrong.empty()) {
+                std::printf("%-19s %-10s pixels differ, not timed: %s\n", kind, size, wrong.c_str());
+                ++failures;
+                continue;
+            }
+
+            const double mpx = double(w) * h / 1e6;
+            const int rounds = quick ? 3 : std::max(7, int(60 / mpx));
+            std::vector<double> tOurs, tQt, tStb, qtRatio, stbRatio;
+            for (int r = 0; r < rounds; ++r) {
+                // Turn about: each round starts with another decoder.
+                double a = 0, b = 0, c = 0;
+                auto runOurs = [&] { a = secondsOf([&] { (void)bmp::decode(file.data(), file.size()); }); };
+                auto runQt = [&] { b = secondsOf([&] { (void)viaQt(file); }); };
+                auto runStb = [&] {
+                    if (stbReads)
+                        c = secondsOf([&] {
+                            int x, y, n;
+                            stbi_image_free(stbi_load_from_memory(file.data(), int(file.size()), &x, &y, &n, 4));
+                        });
+                };
+                if (r % 3 == 0) { runOurs(); runQt(); runStb(); }
+                else if (r % 3 == 1) { runQt(); runStb(); runOurs(); }
+                else { runStb(); runOurs(); runQt(); }
+                tOurs.push_back(a);
+                tQt.push_back(b);
+                qtRatio.push_back(b / a);
+                if (stbReads) {
+                    tStb.push_back(c);
+                    stbRatio.push_back(c / a);
+                }
+            }
+            char stbRate[32] = "n/a", stbText[32] = "n/a";
+            if (stbReads) {
+                std::snprintf(stbRate, sizeof stbRate, "%.0f", mpx / median(tStb));
+                std::snprintf(stbText, sizeof stbText, "%.1fx", median(stbRatio));
+            }
+            std::printf("%-19s %-10s %11.0f %11.0f %11s %7.1fx %8s\n", kind, size, mpx / median(tOurs),
+                        mpx / median(tQt), stbRate, median(qtRatio), stbText);
         }
 
-    // The worst that a file can ask for: the largest picture allowed, from a few
-    // bytes, so nearly every pixel is filled black.
-    std::printf("\nworst cases (largest picture from a tiny file), median of 3\n");
+    // What a card costs of the largest pictures a header can state: only its
+    // corner is decoded.
+    std::printf("\nclipped to a card (121 x 127), from memory, median of 5\n");
     const struct {
         const char* name;
-        int bpp, w, h;
+        unsigned bpp;
+        std::int64_t w, h;
         std::uint32_t compression;
-    } worst[] = {{"24-bit 8192x8192, no pixel data", 24, 8192, 8192, 0},
-                 {"24-bit 917631x64, no pixel data", 24, 917631, 64, 0},
-                 {"RLE8 8192x8192, picture end at once", 8, 8192, 8192, 1},
-                 {"1-bit 65536x1024, no pixel data", 1, 65536, 1024, 0}};
-    for (const auto& c : worst) {
-        Bytes f = header(c.w, c.h, c.bpp, c.compression, c.bpp <= 8 ? 1 : 0, c.bpp <= 8 ? 4 : 0, 2);
+    } huge[] = {{"24-bit 2147483647 x 2147483647, no pixel data", 24, 0x7FFFFFFF, 0x7FFFFFFF, 0},
+                {"RLE8 65535 x 65535, 256 rows of runs to parse", 8, 65535, 65535, 1},
+                {"1-bit 2147483647 x 1, no pixel data", 1, 0x7FFFFFFF, 1, 0}};
+    for (const auto& c : huge) {
+        bmpfile::File f;
+        f.width = c.w;
+        f.height = c.h;
+        f.bpp = c.bpp;
+        f.compression = c.compression;
         if (c.bpp <= 8)
-            put32(f, 0xFFFFFF);
-        f.push_back(0);
-        f.push_back(1);
-        const double t = seconds([&] { return bmp::decode(f).status == bmp::Status::Ok; }, 0);
-        std::printf("  %-38s %6zu bytes  %7.1f ms\n", c.name, f.size(), t * 1000);
+            f.palette = {0xFFFFFF};
+        if (c.compression)
+            f.pixels = bmpfile::rle8Rows(int(c.w), 256, [](int x, int) { return unsigned(x / 300 % 2); });
+        const Bytes b = f.bytes();
+        std::vector<double> t;
+        for (int i = 0; i < 5; ++i)
+            t.push_back(secondsOf([&] { (void)bmp::decode(b.data(), b.size(), {121, 127}); }));
+        std::printf("  %-48s %9zu bytes  %9.3f ms\n", c.name, b.size(), median(t) * 1000);
     }
-    return 0;
+    return failures ? 1 : 0;
 }

@@ -6,45 +6,143 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace bmp {
-namespace {
 
-std::uint32_t* allocatePixels(std::size_t count) {
-    // malloc rather than new[]: the pixels are written before they are read,
-    // so nothing is initialised twice.
-    if (void* p = std::malloc(count ? count * 4 : 4))
-        return static_cast<std::uint32_t*>(p);
-    throw std::bad_alloc();
+std::size_t MemorySource::read(std::uint64_t offset, std::uint8_t* dst, std::size_t n) {
+    if (offset >= size_)
+        return 0;
+    const std::size_t got = std::min<std::uint64_t>(n, size_ - offset);
+    std::memcpy(dst, data_ + offset, got);
+    return got;
 }
-
-}  // namespace
 
 void Image::Free::operator()(std::uint32_t* p) const { std::free(p); }
 
-Image::Image(std::uint32_t width, std::uint32_t height)
-    : width_(width), height_(height), pixels_(allocatePixels(std::size_t{width} * height)) {}
-
-Image Image::cropped(std::uint32_t w, std::uint32_t h) const {
-    w = std::min(w, width_);
-    h = std::min(h, height_);
-    if (w == 0 || h == 0)
-        return {};
-    Image out(w, h);
-    for (std::uint32_t y = 0; y < h; ++y)
-        std::memcpy(out.row(y), row(y), std::size_t{w} * 4);
-    return out;
+Image::Image(std::uint32_t width, std::uint32_t height, std::uint32_t storedWidth, std::uint32_t storedHeight)
+    : width_(width), height_(height), storedWidth_(storedWidth), storedHeight_(storedHeight) {
+    const std::uint64_t count = std::uint64_t{storedWidth} * storedHeight;
+    if (count > std::numeric_limits<std::size_t>::max() / 4)
+        throw std::bad_alloc();
+    // malloc rather than new[]: the pixels are written before they are read,
+    // so nothing is initialised twice.
+    void* p = std::malloc(count ? static_cast<std::size_t>(count) * 4 : 4);
+    if (!p)
+        throw std::bad_alloc();
+    pixels_.reset(static_cast<std::uint32_t*>(p));
 }
 
 namespace {
 
 constexpr std::uint32_t kBlack = 0xFF000000u;
+// Offsets past this lie past the end of any file.
+constexpr std::uint64_t kMaxOffset = std::uint64_t{1} << 62;
 
 std::uint16_t rd16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t rd32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 std::uint32_t rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return kBlack | r << 16 | g << 8 | b; }
+
+// Four little-endian bytes; one load on little-endian hosts.
+std::uint32_t load32(const std::uint8_t* p) {
+    if constexpr (std::endian::native != std::endian::little)
+        return rd32(p);
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Random access to the file: bytes in place when it lies in memory, otherwise
+// through one buffer that is refilled as the reads move on.
+class Window {
+public:
+    explicit Window(Source& s) : src_(s), mem_(s.data()), memSize_(mem_ ? s.size() : 0) {}
+
+    // The bytes [off, off + n): a pointer to them and how many of them the file
+    // holds. `ahead` asks for more to be read at once, for the reads to come.
+    const std::uint8_t* at(std::uint64_t off, std::size_t n, std::size_t& got, std::size_t ahead = 0) {
+        got = 0;
+        if (off >= kMaxOffset)
+            return nullptr;
+        if (mem_) {
+            if (off >= memSize_)
+                return nullptr;
+            got = static_cast<std::size_t>(std::min<std::uint64_t>(n, memSize_ - off));
+            return mem_ + off;
+        }
+        if (off >= bufOff_ && off - bufOff_ + n <= bufLen_) {
+            got = n;
+            return buf_.data() + (off - bufOff_);
+        }
+        const std::size_t want = std::max(n, ahead);
+        if (buf_.size() < want)
+            buf_.resize(want);
+        bufOff_ = off;
+        bufLen_ = src_.read(off, buf_.data(), want);
+        got = std::min(n, bufLen_);
+        return buf_.data();
+    }
+
+private:
+    Source& src_;
+    const std::uint8_t* mem_;
+    std::uint64_t memSize_;
+    std::vector<std::uint8_t> buf_;
+    std::uint64_t bufOff_ = 0;
+    std::size_t bufLen_ = 0;
+};
+
+// A forward-only stream over the file from an offset, for run-length data.
+class Stream {
+public:
+    Stream(Source& s, std::uint64_t start) : src_(s), pos_(start) {
+        if (const std::uint8_t* m = s.data()) {
+            whole_ = true;
+            if (start < s.size()) {
+                p_ = m + start;
+                end_ = m + s.size();
+            }
+        }
+    }
+    // At least n bytes ahead (n is small), unless the file ends first.
+    bool ensure(std::size_t n) { return available() >= n || refill(n); }
+    std::size_t available() const { return std::size_t(end_ - p_); }
+    const std::uint8_t* ptr() const { return p_; }
+    void advance(std::size_t n) {
+        p_ += n;
+        pos_ += n;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+
+    // Keeps the bytes not yet used at the front, then reads on behind them.
+    bool refill(std::size_t n) {
+        if (whole_ || ended_)
+            return false;
+        const std::size_t keep = available();
+        if (buf_.empty())
+            buf_.resize(kChunk);
+        if (keep)
+            std::memmove(buf_.data(), p_, keep);
+        const std::uint64_t at = pos_ + keep;
+        const std::size_t got = at < kMaxOffset ? src_.read(at, buf_.data() + keep, kChunk - keep) : 0;
+        p_ = buf_.data();
+        end_ = p_ + keep + got;
+        ended_ = got == 0;
+        return available() >= n;
+    }
+
+    Source& src_;
+    std::uint64_t pos_;  // the file offset of p_
+    std::vector<std::uint8_t> buf_;
+    const std::uint8_t* p_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+    bool whole_ = false;  // the file lies in memory: nothing to read
+    bool ended_ = false;
+};
 
 enum class Compression { None, Rle8, Rle4, Rle24, BitFields };
 
@@ -53,7 +151,6 @@ enum class Compression { None, Rle8, Rle4, Rle24, BitFields };
 struct Channel {
     std::uint32_t mask = 0;
     int shift = 0;
-    int bits = 0;
     std::vector<std::uint8_t> lut;  // for channels of up to 16 bits
 
     bool init(std::uint32_t m) {
@@ -64,8 +161,7 @@ struct Channel {
         const std::uint32_t v = m >> shift;
         if ((v & (v + 1)) != 0)
             return false;  // not one run of bits
-        bits = std::popcount(v);
-        if (bits <= 16) {
+        if (std::popcount(v) <= 16) {
             lut.resize(std::size_t{v} + 1);
             for (std::uint32_t i = 0; i <= v; ++i)
                 lut[i] = static_cast<std::uint8_t>((std::uint64_t{i} * 255 + v / 2) / v);
@@ -90,27 +186,31 @@ struct Layout {
     Compression compression = Compression::None;
     std::array<std::uint32_t, 256> palette{};
     std::uint32_t masks[3] = {0, 0, 0};
-    const std::uint8_t* pixels = nullptr;  // start of the pixel data
-    std::size_t available = 0;             // bytes of pixel data the file holds
+    std::uint64_t pixels = 0;  // file offset of the pixel data
 };
 
-Status parse(const std::uint8_t* data, std::size_t size, Layout& L) {
-    if (size < 14)
+// The headers: read whole, with the masks and the colour table behind them.
+Status parse(Window& file, Layout& L) {
+    std::size_t got = 0;
+    // Most files keep headers and palette in their first kilobytes.
+    const std::uint8_t* f = file.at(0, 18, got, 64 * 1024);
+    if (got < 14)
         return Status::StreamRead;
-    if (data[0] != 'B' || data[1] != 'M')
+    if (f[0] != 'B' || f[1] != 'M')
         return Status::NotValid;
-    const std::uint32_t offBits = rd32(data + 10);
-    if (size < 18)
+    const std::uint32_t offBits = rd32(f + 10);
+    if (got < 18)
         return Status::StreamRead;
-    const std::uint32_t hs = rd32(data + 14);
+    const std::uint32_t hs = rd32(f + 14);
     const bool core = hs == 12;
     const bool windows = hs == 40 || hs == 52 || hs == 56 || hs == 108 || hs == 124;
     const bool os2v2 = !windows && hs >= 16 && hs <= 64;
     if (!core && !windows && !os2v2)
         return Status::NotValid;
-    if (size - 14 < hs)
+    // The information header, and room for masks after a 40-byte one.
+    const std::uint8_t* h = file.at(14, hs, got);
+    if (got < hs)
         return Status::StreamRead;
-    const std::uint8_t* h = data + 14;
 
     std::int64_t width, height;
     unsigned planes, bpp;
@@ -136,7 +236,7 @@ Status parse(const std::uint8_t* data, std::size_t size, Layout& L) {
         return Status::NotValid;
     L.topDown = height < 0;
     if (L.topDown)
-        height = -height;
+        height = -height;  // at most 2^31: fits the unsigned field
     if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         return Status::NotValid;
 
@@ -173,23 +273,27 @@ Status parse(const std::uint8_t* data, std::size_t size, Layout& L) {
     }
     if (L.topDown && L.compression != Compression::None && L.compression != Compression::BitFields)
         return Status::NotValid;  // compressed pictures are always bottom-up
-    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels)
-        return Status::TooLarge;
     L.width = static_cast<std::uint32_t>(width);
     L.height = static_cast<std::uint32_t>(height);
     L.bpp = static_cast<int>(bpp);
 
     std::uint64_t pos = 14 + std::uint64_t{hs};
     if (L.compression == Compression::BitFields) {
-        const std::uint8_t* m = h + 40;
+        std::uint32_t m[4] = {0, 0, 0, 0};
         if (maskBytes) {
-            if (size < pos + maskBytes)
+            const std::uint8_t* p = file.at(pos, maskBytes, got);
+            if (got < maskBytes)
                 return Status::StreamRead;
-            m = data + pos;
+            for (int i = 0; i < 3; ++i)
+                m[i] = rd32(p + 4 * i);
             pos += maskBytes;
+        } else {
+            h = file.at(14, hs, got);  // the masks sit in the header itself
+            for (int i = 0; i < 3; ++i)
+                m[i] = rd32(h + 40 + 4 * i);
         }
         for (int i = 0; i < 3; ++i)
-            L.masks[i] = rd32(m + 4 * i);
+            L.masks[i] = m[i];
     } else if (bpp == 16) {
         L.masks[0] = 0x7C00; L.masks[1] = 0x03E0; L.masks[2] = 0x001F;
     } else if (bpp == 32) {
@@ -208,41 +312,20 @@ Status parse(const std::uint8_t* data, std::size_t size, Layout& L) {
         // A table shorter than that is told by the offset of the pixel data.
         if (offBits > pos)
             count = std::min<std::uint64_t>(count, (offBits - pos) / entry);
-        if (size < pos + count * entry)
+        const std::size_t bytes = static_cast<std::size_t>(count * entry);
+        const std::uint8_t* e = file.at(pos, bytes, got);
+        if (got < bytes)
             return Status::StreamRead;
-        for (std::uint64_t i = 0; i < count; ++i) {
-            const std::uint8_t* e = data + pos + i * entry;
+        for (std::uint64_t i = 0; i < count; ++i, e += entry)
             L.palette[i] = rgb(e[2], e[1], e[0]);
-        }
-        pos += count * entry;
+        pos += bytes;
     }
     // The offset is honoured, gaps included, unless it points back into the headers.
-    if (offBits >= pos)
-        pos = offBits;
-    L.pixels = pos < size ? data + pos : nullptr;
-    L.available = pos < size ? static_cast<std::size_t>(size - pos) : 0;
+    L.pixels = offBits >= pos ? offBits : pos;
     return Status::Ok;
 }
 
 // Uncompressed rows ------------------------------------------------------
-
-// For 1, 2 and 4 bits a pixel: the pixels of every possible byte, so a byte
-// becomes its 8, 4 or 2 pixels with one copy.
-struct ByteExpansion {
-    int perByte = 0;
-    std::vector<std::uint32_t> pixels;  // 256 x perByte
-
-    explicit ByteExpansion(const Layout& L) {
-        if (L.bpp > 4)
-            return;
-        perByte = 8 / L.bpp;
-        pixels.resize(256 * std::size_t(perByte));
-        const unsigned mask = (1u << L.bpp) - 1;
-        for (unsigned b = 0; b < 256; ++b)
-            for (int i = 0; i < perByte; ++i)
-                pixels[b * unsigned(perByte) + unsigned(i)] = L.palette[(b >> (8 - L.bpp * (i + 1))) & mask];
-    }
-};
 
 // The row functions read the file and write the picture: never the same memory.
 #if defined(__GNUC__) || defined(_MSC_VER)
@@ -251,37 +334,47 @@ struct ByteExpansion {
 #define BMP_RESTRICT
 #endif
 
-// Four little-endian bytes; one load on little-endian hosts.
-std::uint32_t load32(const std::uint8_t* p) {
-    if constexpr (std::endian::native != std::endian::little)
-        return rd32(p);
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+// For 1, 2 and 4 bits a pixel: the pixels of every possible byte, so that a
+// byte becomes its 8, 4 or 2 pixels with one fixed-size copy.
+template <int Bpp>
+struct Expansion {
+    static constexpr int kPerByte = 8 / Bpp;
+    std::array<std::uint32_t, 256 * kPerByte> pixels;
+
+    explicit Expansion(const std::array<std::uint32_t, 256>& palette) {
+        constexpr unsigned mask = (1u << Bpp) - 1;
+        for (unsigned b = 0; b < 256; ++b)
+            for (int i = 0; i < kPerByte; ++i)
+                pixels[b * kPerByte + unsigned(i)] = palette[(b >> (8 - Bpp * (i + 1))) & mask];
+    }
+    void row(const std::uint8_t* BMP_RESTRICT s, std::uint32_t* BMP_RESTRICT d, std::uint32_t n) const {
+        std::uint32_t x = 0;
+        for (; x + kPerByte <= n; x += kPerByte, ++s)
+            std::memcpy(d + x, &pixels[std::size_t{*s} * kPerByte], kPerByte * 4);
+        for (int i = 0; x < n; ++x, ++i)
+            d[x] = pixels[std::size_t{*s} * kPerByte + unsigned(i)];
+    }
+};
+
+// A plain loop: compilers turn it into scalar lookups with wide stores, faster
+// than any unrolling by hand.
+void row8(const std::uint32_t* BMP_RESTRICT pal, const std::uint8_t* BMP_RESTRICT s, std::uint32_t* BMP_RESTRICT d,
+          std::uint32_t n) {
+    for (std::uint32_t x = 0; x < n; ++x)
+        d[x] = pal[s[x]];
 }
 
-void rowIndexed(const Layout& L, const ByteExpansion& e, const std::uint8_t* BMP_RESTRICT s,
-                std::uint32_t* BMP_RESTRICT d, std::uint32_t n) {
-    if (L.bpp == 8) {
-        const std::uint32_t* BMP_RESTRICT pal = L.palette.data();
-        std::uint32_t x = 0;
-        for (; x + 4 <= n; x += 4) {
-            const std::uint32_t v = load32(s + x);
-            d[x] = pal[v & 255];
-            d[x + 1] = pal[(v >> 8) & 255];
-            d[x + 2] = pal[(v >> 16) & 255];
-            d[x + 3] = pal[v >> 24];
-        }
-        for (; x < n; ++x)
-            d[x] = pal[s[x]];
-        return;
-    }
-    const std::uint32_t k = std::uint32_t(e.perByte);
+void row24(const std::uint8_t* BMP_RESTRICT s, std::uint32_t* BMP_RESTRICT d, std::uint32_t n) {
     std::uint32_t x = 0;
-    for (; x + k <= n; x += k, ++s)
-        std::memcpy(d + x, &e.pixels[std::size_t{*s} * k], k * 4);
-    if (x < n)
-        std::memcpy(d + x, &e.pixels[std::size_t{*s} * k], (n - x) * 4);
+    for (; x + 4 <= n; x += 4, s += 12) {  // four pixels from three words
+        const std::uint32_t w0 = load32(s), w1 = load32(s + 4), w2 = load32(s + 8);
+        d[x] = kBlack | w0;
+        d[x + 1] = kBlack | w0 >> 24 | w1 << 8;
+        d[x + 2] = kBlack | w1 >> 16 | w2 << 16;
+        d[x + 3] = kBlack | w2 >> 8;
+    }
+    for (; x < n; ++x, s += 3)
+        d[x] = rgb(s[2], s[1], s[0]);
 }
 
 struct BitFields {
@@ -289,23 +382,9 @@ struct BitFields {
     bool standard32 = false;  // 8-8-8 at the usual places: a copy
 };
 
-void rowDirect(const Layout& L, const BitFields& f, const std::uint8_t* BMP_RESTRICT s,
-               std::uint32_t* BMP_RESTRICT d, std::uint32_t n) {
-    switch (L.bpp) {
-    case 24: {
-        std::uint32_t x = 0;
-        for (; x + 4 <= n; x += 4, s += 12) {  // four pixels from three words
-            const std::uint32_t w0 = load32(s), w1 = load32(s + 4), w2 = load32(s + 8);
-            d[x] = kBlack | w0;
-            d[x + 1] = kBlack | w0 >> 24 | w1 << 8;
-            d[x + 2] = kBlack | w1 >> 16 | w2 << 16;
-            d[x + 3] = kBlack | w2 >> 8;
-        }
-        for (; x < n; ++x, s += 3)
-            d[x] = rgb(s[2], s[1], s[0]);
-        break;
-    }
-    case 32:
+void rowDirect(int bpp, const BitFields& f, const std::uint8_t* BMP_RESTRICT s, std::uint32_t* BMP_RESTRICT d,
+               std::uint32_t n) {
+    if (bpp == 32) {
         if (f.standard32) {
             for (std::uint32_t x = 0; x < n; ++x)
                 d[x] = load32(s + 4 * std::size_t{x}) | kBlack;
@@ -315,40 +394,63 @@ void rowDirect(const Layout& L, const BitFields& f, const std::uint8_t* BMP_REST
                 d[x] = rgb(f.r(px), f.g(px), f.b(px));
             }
         }
-        break;
-    case 16:
-        for (std::uint32_t x = 0; x < n; ++x, s += 2) {
-            const std::uint32_t px = rd16(s);
-            d[x] = rgb(f.r(px), f.g(px), f.b(px));
-        }
-        break;
+        return;
+    }
+    for (std::uint32_t x = 0; x < n; ++x, s += 2) {  // 16 bits
+        const std::uint32_t px = rd16(s);
+        d[x] = rgb(f.r(px), f.g(px), f.b(px));
     }
 }
 
-Status decodeUncompressed(const Layout& L, Image& out) {
+Status decodeUncompressed(Window& file, const Layout& L, Image& out) {
     BitFields f;
     if (L.bpp == 16 || L.bpp == 32) {
         if (!f.r.init(L.masks[0]) || !f.g.init(L.masks[1]) || !f.b.init(L.masks[2]))
             return Status::NotValid;
         f.standard32 = L.bpp == 32 && L.masks[0] == 0xFF0000 && L.masks[1] == 0xFF00 && L.masks[2] == 0xFF;
     }
-    const ByteExpansion expansion(L);
-    const std::uint64_t stride = (std::uint64_t{L.width} * L.bpp + 31) / 32 * 4;
-    out = Image(L.width, L.height);
-    for (std::uint32_t r = 0; r < L.height; ++r) {
-        std::uint32_t* d = out.row(L.topDown ? r : L.height - 1 - r);
-        const std::uint64_t at = std::uint64_t{r} * stride;
+    std::unique_ptr<Expansion<1>> e1;
+    std::unique_ptr<Expansion<2>> e2;
+    std::unique_ptr<Expansion<4>> e4;
+    if (L.bpp == 1)
+        e1 = std::make_unique<Expansion<1>>(L.palette);
+    else if (L.bpp == 2)
+        e2 = std::make_unique<Expansion<2>>(L.palette);
+    else if (L.bpp == 4)
+        e4 = std::make_unique<Expansion<4>>(L.palette);
+
+    const std::uint32_t sw = out.storedWidth(), sh = out.storedHeight();
+    const std::uint64_t stride = (std::uint64_t{L.width} * unsigned(L.bpp) + 31) / 32 * 4;
+    const std::size_t need = static_cast<std::size_t>((std::uint64_t{sw} * unsigned(L.bpp) + 7) / 8);
+    // Rows that lie close together are read in one go; far apart, one by one
+    // (here a read costs about as much as copying 8 KiB more).
+    const bool together = stride <= need + 8192;
+    const std::uint64_t firstRow = L.topDown ? 0 : L.height - sh;
+    // The kept rows in file order: the first rows of a top-down picture, the last of a bottom-up one.
+    for (std::uint32_t k = 0; k < sh; ++k) {
+        const std::uint64_t fileRow = firstRow + k;
+        std::uint32_t* d = out.row(L.topDown ? k : sh - 1 - k);
         std::uint32_t n = 0;  // whole pixels that the file holds for this row
-        if (at < L.available)
-            n = static_cast<std::uint32_t>(std::min<std::uint64_t>(L.width, (L.available - at) * 8 / L.bpp));
-        if (n) {
-            const std::uint8_t* s = L.pixels + at;
-            if (L.bpp <= 8)
-                rowIndexed(L, expansion, s, d, n);
-            else
-                rowDirect(L, f, s, d, n);
+        if (fileRow <= (kMaxOffset - L.pixels) / stride) {
+            const std::uint64_t off = L.pixels + fileRow * stride;
+            const std::size_t ahead =
+                together ? static_cast<std::size_t>(std::min<std::uint64_t>((sh - k - 1) * stride + need, 256 * 1024))
+                         : 0;
+            std::size_t got = 0;
+            const std::uint8_t* s = file.at(off, need, got, ahead);
+            n = static_cast<std::uint32_t>(std::min<std::uint64_t>(sw, std::uint64_t{got} * 8 / unsigned(L.bpp)));
+            if (n) {
+                switch (L.bpp) {
+                case 1: e1->row(s, d, n); break;
+                case 2: e2->row(s, d, n); break;
+                case 4: e4->row(s, d, n); break;
+                case 8: row8(L.palette.data(), s, d, n); break;
+                case 24: row24(s, d, n); break;
+                default: rowDirect(L.bpp, f, s, d, n); break;
+                }
+            }
         }
-        std::fill(d + n, d + L.width, kBlack);
+        std::fill(d + n, d + sw, kBlack);
     }
     return Status::Ok;
 }
@@ -356,8 +458,9 @@ Status decodeUncompressed(const Layout& L, Image& out) {
 // Run-length encoded pictures --------------------------------------------
 // Runs and literal groups that pass the right edge are cut off there; a delta
 // or line end that passes the top ends the picture; pixels never written are
-// black, and so is whatever a short file leaves out. The stream only moves
-// forward, so the pixels it skips are filled as it goes: each written once.
+// black, and so is whatever a short file leaves out. The whole stream is
+// parsed, but only the kept corner is stored. The stream only moves forward,
+// so the pixels it skips are filled as it goes: each written once.
 
 // Runs are short (tens of pixels): whole blocks of eight stores, and no tail
 // loop where the row has room; what a block writes past the run lies ahead in
@@ -374,184 +477,198 @@ void fillRun(std::uint32_t* BMP_RESTRICT d, std::uint64_t n, std::uint64_t room,
         d[i] = v;
 }
 
+// The kept corner of a picture written bottom-up; rows are counted from the
+// bottom of the whole picture.
 class RleCanvas {
 public:
-    RleCanvas(Image& out, std::uint32_t w, std::uint32_t h) : out_(out), w_(w), h_(h) {}
+    RleCanvas(Image& out, std::uint32_t height)
+        : out_(out), w_(out.storedWidth()), h_(height), y0_(height - out.storedHeight()), cy_(y0_) {}
 
-    // Fills black up to row y (from the bottom), column x.
-    void fillTo(std::uint32_t y, std::uint64_t x) {
-        const std::uint32_t col = static_cast<std::uint32_t>(std::min<std::uint64_t>(x, w_));
+    // Fills black up to row y, column x.
+    void fillTo(std::uint64_t y, std::uint64_t x) {
         while (cy_ < y && cy_ < h_) {
             std::uint32_t* d = row(cy_);
             std::fill(d + cx_, d + w_, kBlack);
             ++cy_;
             cx_ = 0;
         }
+        const std::uint32_t col = static_cast<std::uint32_t>(std::min<std::uint64_t>(x, w_));
         if (cy_ == y && cy_ < h_ && cx_ < col) {
             std::uint32_t* d = row(cy_);
             std::fill(d + cx_, d + col, kBlack);
             cx_ = col;
         }
     }
-    // The pixels [x, end) of row y, end clipped to the width; nullptr when none show.
-    std::uint32_t* span(std::uint32_t y, std::uint64_t x, std::uint64_t& end) {
+    // Row y's pixels [x, end), end cut to the kept width; nullptr when none is kept.
+    std::uint32_t* span(std::uint64_t y, std::uint64_t x, std::uint64_t& end) {
         end = std::min<std::uint64_t>(end, w_);
-        if (x >= end)
+        if (y < y0_ || x >= end)
             return nullptr;
         fillTo(y, x);
         cx_ = static_cast<std::uint32_t>(end);
-        return row(y);
+        return row(static_cast<std::uint32_t>(y));
     }
     void finish() { fillTo(h_, 0); }
+    std::uint32_t width() const { return w_; }
 
 private:
     std::uint32_t* row(std::uint32_t y) { return out_.row(h_ - 1 - y); }
     Image& out_;
-    std::uint32_t w_, h_;
-    std::uint32_t cy_ = 0, cx_ = 0;
+    std::uint32_t w_, h_, y0_;
+    std::uint32_t cy_, cx_ = 0;
 };
 
-Status decodeRle(const Layout& L, Image& out) {
-    out = Image(L.width, L.height);
-    RleCanvas canvas(out, L.width, L.height);
-    const std::uint8_t* s = L.pixels;
-    const std::size_t n = L.available;
-    std::size_t i = 0;
-    std::uint64_t x = 0;  // wide enough for any number of runs without a line end
-    std::uint32_t y = 0;  // rows from the bottom
-    const auto& pal = L.palette;
+// The bytes of a literal group of n pixels, and with its padding to 16 bits.
+std::size_t literalBytes(Compression c, std::uint32_t n) {
+    return c == Compression::Rle8 ? n : c == Compression::Rle4 ? (n + 1) / 2 : std::size_t{n} * 3;
+}
 
-    while (i + 2 <= n && y < L.height) {
-        const std::uint32_t count = s[i], code = s[i + 1];
+// Rows below the kept corner: followed code by code, nothing stored. False
+// where the picture ends before row `until`.
+bool skipRows(Stream& s, Compression c, std::uint64_t& x, std::uint64_t& y, std::uint64_t until) {
+    const std::size_t run = c == Compression::Rle24 ? 4 : 2;
+    while (y < until) {
+        if (!s.ensure(run) && !s.ensure(2))
+            return false;
+        const std::uint8_t* p = s.ptr();
+        if (p[0]) {
+            if (s.available() < run)
+                return false;
+            x += p[0];
+            s.advance(run);
+            continue;
+        }
+        const std::uint32_t code = p[1];
+        s.advance(2);
+        if (code == 0) {
+            x = 0;
+            ++y;
+        } else if (code == 1) {
+            return false;
+        } else if (code == 2) {
+            if (!s.ensure(2))
+                return false;
+            x += s.ptr()[0];
+            y += s.ptr()[1];
+            s.advance(2);
+        } else {
+            const std::size_t bytes = literalBytes(c, code), padded = bytes + (bytes & 1);
+            if (!s.ensure(bytes))
+                return false;
+            x += code;
+            s.advance(std::min(padded, s.available()));
+        }
+    }
+    return true;
+}
+
+Status decodeRle(Source& src, const Layout& L, Image& out) {
+    RleCanvas canvas(out, L.height);
+    Stream s(src, L.pixels);
+    std::uint64_t x = 0;  // wide enough for any number of runs without a line end
+    std::uint64_t y = 0;  // rows from the bottom
+    const auto& pal = L.palette;
+    const std::uint64_t room = canvas.width();
+    if (!skipRows(s, L.compression, x, y, L.height - out.storedHeight())) {
+        canvas.finish();
+        return Status::Ok;
+    }
+
+    while (y < L.height && s.ensure(2)) {
+        const std::uint8_t* p = s.ptr();
+        const std::uint32_t count = p[0], code = p[1];
         if (count > 0) {
             std::uint64_t end = x + count;
             if (L.compression == Compression::Rle24) {
-                if (i + 4 > n)
+                if (!s.ensure(4))
                     break;
+                p = s.ptr();
                 if (std::uint32_t* d = canvas.span(y, x, end))
-                    fillRun(d + x, end - x, L.width - x, rgb(s[i + 3], s[i + 2], s[i + 1]));
-                i += 4;
+                    fillRun(d + x, end - x, room - x, rgb(p[3], p[2], p[1]));
+                s.advance(4);
             } else if (L.compression == Compression::Rle8) {
                 if (std::uint32_t* d = canvas.span(y, x, end))
-                    fillRun(d + x, end - x, L.width - x, pal[code]);
-                i += 2;
+                    fillRun(d + x, end - x, room - x, pal[code]);
+                s.advance(2);
             } else {
                 const std::uint32_t c[2] = {pal[code >> 4], pal[code & 15]};
                 if (std::uint32_t* d = canvas.span(y, x, end))
                     for (std::uint64_t k = x; k < end; ++k)
                         d[k] = c[(k - x) & 1];
-                i += 2;
+                s.advance(2);
             }
             x += count;
             continue;
         }
-        i += 2;
+        s.advance(2);
         if (code == 0) {  // end of line
             x = 0;
             ++y;
         } else if (code == 1) {  // end of picture
             break;
         } else if (code == 2) {  // delta
-            if (i + 2 > n)
+            if (!s.ensure(2))
                 break;
-            x += s[i];
-            y += s[i + 1];  // cannot wrap: y < height <= 2^26 before it
-            i += 2;
+            x += s.ptr()[0];
+            y += s.ptr()[1];
+            s.advance(2);
         } else {  // a literal group of `code` pixels, padded to 16 bits
-            std::size_t bytes;
-            if (L.compression == Compression::Rle8)
-                bytes = code;
-            else if (L.compression == Compression::Rle4)
-                bytes = (code + 1) / 2;
-            else
-                bytes = std::size_t{code} * 3;
-            const std::size_t have = std::min(bytes, n - i);
+            const std::size_t bytes = literalBytes(L.compression, code);
+            const std::size_t padded = bytes + (bytes & 1);
+            s.ensure(padded);
+            const std::size_t have = std::min(bytes, s.available());
             // The pixels that the file holds: all of them, or those before it ends.
-            std::uint64_t whole = L.compression == Compression::Rle8   ? have
-                                  : L.compression == Compression::Rle4 ? std::min<std::uint64_t>(code, have * 2)
-                                                                       : have / 3;
+            const std::uint64_t whole = L.compression == Compression::Rle8   ? have
+                                        : L.compression == Compression::Rle4 ? std::min<std::uint64_t>(code, have * 2)
+                                                                             : have / 3;
             std::uint64_t end = x + whole;
-            const std::uint8_t* p = s + i;
+            const std::uint8_t* q = s.ptr();
             if (std::uint32_t* d = canvas.span(y, x, end)) {
                 for (std::uint64_t k = 0; x + k < end; ++k) {
                     if (L.compression == Compression::Rle8)
-                        d[x + k] = pal[p[k]];
+                        d[x + k] = pal[q[k]];
                     else if (L.compression == Compression::Rle4)
-                        d[x + k] = pal[k & 1 ? p[k / 2] & 15 : p[k / 2] >> 4];
+                        d[x + k] = pal[k & 1 ? q[k / 2] & 15 : q[k / 2] >> 4];
                     else
-                        d[x + k] = rgb(p[3 * k + 2], p[3 * k + 1], p[3 * k]);
+                        d[x + k] = rgb(q[3 * k + 2], q[3 * k + 1], q[3 * k]);
                 }
             }
             if (have < bytes)
                 break;  // the file ends inside the group
             x += code;
-            i += bytes + (bytes & 1);
+            s.advance(std::min(padded, s.available()));
         }
     }
     canvas.finish();
     return Status::Ok;
 }
 
-void put16(std::vector<std::uint8_t>& v, std::uint32_t x) {
-    v.push_back(static_cast<std::uint8_t>(x));
-    v.push_back(static_cast<std::uint8_t>(x >> 8));
-}
-void put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-}
-
 }  // namespace
 
-Result decode(const std::uint8_t* data, std::size_t size) {
+Result decode(Source& file, Clip keep) {
     Result result;
-    if (size == 0)
+    Window window(file);
+    std::size_t got = 0;
+    window.at(0, 1, got, 64 * 1024);
+    if (got == 0)
         return result;  // an empty picture
     Layout L;
-    result.status = parse(data, size, L);
+    result.status = parse(window, L);
     if (result.status != Status::Ok)
         return result;
+    Image image(L.width, L.height, std::min(keep.width, L.width), std::min(keep.height, L.height));
     if (L.compression == Compression::None || L.compression == Compression::BitFields)
-        result.status = decodeUncompressed(L, result.image);
+        result.status = decodeUncompressed(window, L, image);
     else
-        result.status = decodeRle(L, result.image);
-    if (result.status != Status::Ok)
-        result.image = Image();
+        result.status = decodeRle(file, L, image);
+    if (result.status == Status::Ok)
+        result.image = std::move(image);
     return result;
 }
 
-std::vector<std::uint8_t> encode24(std::uint32_t width, std::uint32_t height, const std::uint32_t* pixels) {
-    const std::uint32_t stride = (width * 3 + 3) & ~3u;
-    const std::uint32_t dataSize = stride * height;
-    std::vector<std::uint8_t> v;
-    v.reserve(54 + dataSize);
-    v.push_back('B');
-    v.push_back('M');
-    put32(v, 54 + dataSize);
-    put32(v, 0);
-    put32(v, 54);
-    put32(v, 40);
-    put32(v, width);
-    put32(v, height);
-    put16(v, 1);
-    put16(v, 24);
-    put32(v, 0);
-    put32(v, dataSize);
-    put32(v, 3780);  // 96 dots per inch
-    put32(v, 3780);
-    put32(v, 0);
-    put32(v, 0);
-    for (std::uint32_t r = 0; r < height; ++r) {
-        const std::uint32_t* src = pixels + std::size_t{height - 1 - r} * width;
-        for (std::uint32_t x = 0; x < width; ++x) {
-            v.push_back(static_cast<std::uint8_t>(src[x]));
-            v.push_back(static_cast<std::uint8_t>(src[x] >> 8));
-            v.push_back(static_cast<std::uint8_t>(src[x] >> 16));
-        }
-        for (std::uint32_t p = width * 3; p < stride; ++p)
-            v.push_back(0);
-    }
-    return v;
+Result decode(const std::uint8_t* data, std::size_t size, Clip keep) {
+    MemorySource source(data, size);
+    return decode(source, keep);
 }
 
 }  // namespace bmp

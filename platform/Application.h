@@ -33,7 +33,7 @@ public:
     TForm* MainForm() const { return mainForm_; }
 
     // Shows the main window, then dispatches events until it is closed; then
-    // frees the forms.
+    // frees the forms, and after them the window system's own objects.
     void Run();
 
     // The program file's name, as the message boxes' caption.
@@ -41,16 +41,21 @@ public:
 
     void ShowException(const Exception& E);
 
+    struct Impl;  // the back end's
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
     TForm* mainForm_ = nullptr;
 };
 
+// Never destroyed: the forms go at the end of Run, before the window system
+// does; a process that the window system ends from inside (its display lost)
+// runs nothing of ours after the toolkit's own objects are gone.
 extern TApplication* const Application;
 
 // The title for a program file: its name without the folder, cut at the first
-// dot, and every character after the first in lower case.
+// dot, and every character after the first in lower case. Folders end at a `/`
+// (and on Windows at a `\` too).
 String TitleFromFileName(const String& FileName);
 
 }  // namespace vcl

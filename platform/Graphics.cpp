@@ -1,4 +1,4 @@
-#include "QtBridge.h"
+#include "Graphics.h"
 
 namespace vcl {
 
@@ -7,30 +7,10 @@ TColor ColorToRGB(TColor color) {
     case clWindowText: return 0x000000;
     case clBtnFace: return 0xF0F0F0;
     case clBtnShadow: return 0xA0A0A0;
+    case clBtnText: return 0x000000;
     case clBtnHighlight: return 0xFFFFFF;
     default: return color & 0xFFFFFF;
     }
 }
 
-namespace detail {
-
-QColor ToQColor(TColor c) {
-    const TColor rgb = ColorToRGB(c);
-    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-}
-
-QFont ToQFont(const TFont& f) {
-    QFont q(QString::fromStdU16String(f.Name));
-    if (f.Height < 0)
-        q.setPixelSize(-f.Height);
-    else if (f.Height > 0)  // the cell height, leading included
-        q.setPixelSize(f.Height * 4 / 5);
-    q.setBold(f.Style & fsBold);
-    q.setItalic(f.Style & fsItalic);
-    q.setUnderline(f.Style & fsUnderline);
-    q.setStrikeOut(f.Style & fsStrikeOut);
-    return q;
-}
-
-}  // namespace detail
 }  // namespace vcl

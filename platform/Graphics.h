@@ -15,6 +15,7 @@ inline constexpr TColor clYellow = 0x00FFFF;
 inline constexpr TColor clWindowText = 0xFF000008;
 inline constexpr TColor clBtnFace = 0xFF00000F;
 inline constexpr TColor clBtnShadow = 0xFF000010;
+inline constexpr TColor clBtnText = 0xFF000012;
 inline constexpr TColor clBtnHighlight = 0xFF000014;
 
 // The red, green and blue of a colour; system colours take the values of the

@@ -3,8 +3,6 @@
 #include "Errors.h"
 #include "Files.h"
 
-#include <algorithm>
-
 namespace vcl {
 namespace {
 
@@ -22,14 +20,12 @@ String extensionOf(const String& path) {
 
 }  // namespace
 
-bmp::Image DecodeBitmapFile(const std::vector<std::uint8_t>& bytes) {
-    bmp::Result r = bmp::decode(bytes);
+bmp::Image DecodeBitmap(bmp::Source& file, bmp::Clip keep) {
+    bmp::Result r = bmp::decode(file, keep);
     switch (r.status) {
     case bmp::Status::Ok: return std::move(r.image);
     case bmp::Status::StreamRead: throw EReadError(u"Stream read error");
-    case bmp::Status::NotValid: throw EInvalidGraphic(u"Bitmap image is not valid");
-    case bmp::Status::TooLarge:
-        throw EInvalidGraphic(u"Bitmap image is too large (more than " + IntToStr(bmp::kMaxPixels) + u" pixels)");
+    case bmp::Status::NotValid: break;
     }
     throw EInvalidGraphic(u"Bitmap image is not valid");
 }
@@ -38,18 +34,13 @@ void TPicture::LoadFromFile(const String& FileName) {
     const String ext = extensionOf(FileName);
     if (ext != u"bmp")
         throw EInvalidGraphic(u"Unknown picture file extension (." + ext + u")");
-    Assign(DecodeBitmapFile(ReadFileForPicture(FileName, kMaxFileBytes)));
+    const std::unique_ptr<bmp::Source> file = OpenPictureFile(FileName);
+    Assign(DecodeBitmap(*file, Visible ? Visible() : bmp::Clip{}), FileName);
 }
 
-void TPicture::KeepOnly(int width, int height) {
-    const auto w = static_cast<std::uint32_t>(std::max(width, 0));
-    const auto h = static_cast<std::uint32_t>(std::max(height, 0));
-    if (image_.width() > w || image_.height() > h)
-        image_ = image_.cropped(w, h);
-}
-
-void TPicture::Assign(bmp::Image image) {
+void TPicture::Assign(bmp::Image image, String fileName) {
     image_ = std::move(image);
+    fileName_ = std::move(fileName);
     if (OnChange)
         OnChange();
 }

@@ -1,6 +1,6 @@
 #include "Random.h"
 
-#include <chrono>
+#include "Internal.h"
 
 namespace vcl {
 namespace {
@@ -37,10 +37,7 @@ const bool seededAtStartup = (Randomize(), true);
 
 }  // namespace
 
-void Randomize() {
-    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    generator().reseed(static_cast<std::uint32_t>(ticks));
-}
+void Randomize() { generator().reseed(detail::ClockSeed()); }
 
 std::uint32_t RandSeed() {
     (void)seededAtStartup;

@@ -1,21 +1,26 @@
-#include "QtBridge.h"
+#include "Timer.h"
+
+#include "Errors.h"
+#include "Internal.h"
+
+#include <algorithm>
 
 namespace vcl {
 namespace detail {
 namespace {
 bool timerStartsFail = false;
 }
+
 void SetTimerStartsFail(bool fail) { timerStartsFail = fail; }
+
+void TimerTick(TTimer* timer) {
+    if (timer->GetEnabled())
+        Dispatch(timer->OnTimer, timer);
+}
+
 }  // namespace detail
 
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), impl_(std::make_unique<detail::TimerImpl>()) {
-    // Coarse timers may fire 5 % off; the turn-back wait is one second, not about one.
-    impl_->timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&impl_->timer, &QTimer::timeout, [this] {
-        if (enabled_)
-            detail::Dispatch(OnTimer, this);
-    });
-}
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), impl_(detail::NewTimer(this)) {}
 
 TTimer::~TTimer() = default;
 
@@ -34,12 +39,10 @@ void TTimer::SetInterval(unsigned ms) {
 }
 
 void TTimer::update() {
-    impl_->timer.stop();
+    detail::StopTimer(*impl_);
     if (!enabled_ || interval_ == 0)
         return;
-    if (!detail::timerStartsFail)
-        impl_->timer.start(static_cast<int>(std::min<unsigned>(interval_, 0x7FFFFFFF)));
-    if (!impl_->timer.isActive()) {
+    if (detail::timerStartsFail || !detail::StartTimer(*impl_, std::min<unsigned>(interval_, 0x7FFFFFFF))) {
         enabled_ = false;
         throw EOutOfResources(u"Not enough timers available");
     }

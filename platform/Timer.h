@@ -8,7 +8,12 @@
 
 namespace vcl {
 
-namespace detail { struct TimerImpl; }
+namespace detail {
+struct TimerImpl;
+struct TimerImplDelete {
+    void operator()(TimerImpl* t) const;
+};
+}  // namespace detail
 
 class TTimer : public TComponent {
 public:
@@ -31,7 +36,7 @@ public:
 private:
     void update();
 
-    std::unique_ptr<detail::TimerImpl> impl_;
+    std::unique_ptr<detail::TimerImpl, detail::TimerImplDelete> impl_;
     bool enabled_ = false;
     unsigned interval_ = 1000;
 };

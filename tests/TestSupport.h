@@ -2,8 +2,10 @@
 // in a temporary drive folder, and reading a card's picture from its pixels.
 #pragma once
 
+#include "BmpFile.h"
 #include "platform/Files.h"
-#include "platform/QtBridge.h"
+#include "platform/qt/Drives.h"
+#include "platform/qt/QtBridge.h"
 
 #include <bmp.h>
 
@@ -36,10 +38,7 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 // A flat picture of one colour, 0xRRGGBB.
-inline QByteArray flatBitmap(std::uint32_t rgb, std::uint32_t w = 121, std::uint32_t h = 127) {
-    std::vector<std::uint32_t> px(std::size_t(w) * h, 0xFF000000u | rgb);
-    return toBytes(bmp::encode24(w, h, px.data()));
-}
+inline QByteArray flatBitmap(std::uint32_t rgb, int w = 121, int h = 127) { return toBytes(bmpfile::flat(rgb, w, h)); }
 
 // What a modal box showed, captured when the test closed it.
 struct BoxSeen {
@@ -75,7 +74,7 @@ private:
             s.buttons << b->text();
         s.frame = box->frameGeometry();
         if (QScreen* scr = QGuiApplication::primaryScreen())
-            s.centred = (s.frame.center() - scr->availableGeometry().center()).manhattanLength() <= 2;
+            s.centred = (s.frame.center() - scr->geometry().center()).manhattanLength() <= 2;
         seen.push_back(s);
         if (react_)
             react_(box);
@@ -100,14 +99,14 @@ public:
     }
 
     PictureSet() {
-        vcl::SetDriveRoot(dir_.path().toStdString());
+        vcl::detail::SetDriveRoots({dir_.path().toStdString()});
         writeFile(back(), flatBitmap(kBack));
         for (int v = 1; v <= 6; ++v)
             writeFile(faceFile(v), flatBitmap(face(v)));
     }
     ~PictureSet() {
         QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        vcl::SetDriveRoot("");
+        vcl::detail::SetDriveRoots({});
     }
     QString folder() const { return dir_.path() + QStringLiteral("/drive_c/imagens"); }
     QString back() const { return folder() + QStringLiteral("/imagem.bmp"); }

@@ -8,6 +8,10 @@
 
 #include <array>
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testing;
 using namespace vcl;
@@ -62,6 +66,14 @@ std::pair<TImage*, TImage*> mismatch() {
 
 bool waitForTick(TForm1& form, int ms = 3000) {
     return QTest::qWaitFor([&] { return !form.Timer1->Enabled; }, ms);
+}
+
+// The turn-back tick, raised as the running timer raises it, without the
+// second's wait, where a scenario is not about the timing.
+void tick(TForm1& form) {
+    QVERIFY(form.Timer1->Enabled);
+    QVERIFY(detail::TimerOf(*form.Timer1)->isActive());
+    detail::TimerTick(form.Timer1);
 }
 
 int inPlay() {
@@ -201,7 +213,8 @@ private slots:
         QVERIFY(form->Timer1->Enabled);
         clickCard(form->Image1);
         QCOMPARE(shows(form->Image1), form->Image1->Tag);
-        QVERIFY(waitForTick(*form));
+        tick(*form);
+        QVERIFY(!form->Timer1->Enabled);
         for (int n = 1; n <= 12; ++n)
             QCOMPARE(shows(Cards[n]), kBack);
         QCOMPARE(FirstCard, form->Image1);
@@ -242,7 +255,7 @@ private slots:
         clickCard(a);  // out of play: ignored
         clickCard(b);
         QCOMPARE(ClickCount, 2);
-        QTest::qWait(1200);
+        QVERIFY(!detail::TimerOf(*form->Timer1)->isActive());  // nothing will turn them back
         QCOMPARE(shows(a), v);
         QCOMPARE(shows(b), v);
     }
@@ -263,8 +276,8 @@ private slots:
         QCOMPARE(shows(a), kBack);
         QCOMPARE(shows(b), kBack);
         QCOMPARE(inPlay(), 12);
-        QTest::qWait(1100);
         QVERIFY(!form->Timer1->Enabled);  // one tick, then off
+        QVERIFY(!detail::TimerOf(*form->Timer1)->isActive());
     }
 
     // A click during the wait is the next first pick at once; the tick turns it
@@ -282,7 +295,7 @@ private slots:
         QCOMPARE(FirstCard, d);
         QCOMPARE(shows(d), d->Tag);
         QCOMPARE(ClickCount, 3);
-        QVERIFY(waitForTick(*form));
+        tick(*form);
         QCOMPARE(shows(d), kBack);
         QCOMPARE(FirstCard, d);
         // Its partner makes a pair with it: the turned-down card keeps its back.
@@ -308,7 +321,7 @@ private slots:
         QCOMPARE(b->Tag, 0);
         QCOMPARE(d->Tag, 0);
         QCOMPARE(MatchCount, 1);
-        QVERIFY(waitForTick(*form));
+        tick(*form);
         QCOMPARE(shows(a), kBack);
         QCOMPARE(shows(b), v);  // left face up by the pass
         QCOMPARE(shows(d), v);
@@ -366,7 +379,7 @@ private slots:
         clickCard(y);
         TImage* d = cardWith(x->Tag, x);  // a first pick during the wait...
         clickCard(d);
-        QVERIFY(waitForTick(*form));      // ...turned down by the tick
+        tick(*form);                      // ...turned down by the tick
         QCOMPARE(shows(d), kBack);
         clickCard(d);
         QCOMPARE(shows(d), kBack);
@@ -499,12 +512,12 @@ private slots:
         clickCard(b);
         QFile::remove(pictures->back());
         BoxCloser boxes;
-        QVERIFY(QTest::qWaitFor([&] { return !boxes.seen.empty(); }, 3000));
+        tick(*form);
+        QCOMPARE(boxes.seen.size(), std::size_t(1));
         QCOMPARE(boxes.seen[0].text,
                  QStringLiteral("Cannot open file \"C:\\imagens\\imagem.bmp\". No such file or directory."));
         QVERIFY(!form->Timer1->Enabled);
-        QTest::qWait(1500);
-        QCOMPARE(boxes.seen.size(), std::size_t(1));
+        QVERIFY(!detail::TimerOf(*form->Timer1)->isActive());  // no second box a second later
         QCOMPARE(shows(a), a->Tag);  // the failing card and those after it keep their pictures
         QCOMPARE(shows(b), b->Tag);
     }
@@ -599,6 +612,121 @@ private slots:
             distinct.insert(p.readAll());
         }
         QCOMPARE(distinct.size(), 7);
+    }
+
+    // ---- big pictures ----------------------------------------------------------
+    // Any valid bitmap shows, whatever its size: a card reads and keeps only its
+    // corner. Sparse files hold only the rows a card shows; the rest is a hole.
+    void bigPicturesShowTheirCorner_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("topDown");
+        QTest::addColumn<int>("bpp");
+        QTest::addColumn<bool>("sparse");
+        QTest::newRow("24 bits, 5000 x 5000, bottom-up: 75 MB, all of it written") << 5000 << 5000 << false << 24 << false;
+        QTest::newRow("24 bits, 5000 x 5000, top-down") << 5000 << 5000 << true << 24 << true;
+        QTest::newRow("8 bits, 9000 x 8000, bottom-up: more than 2^26 pixels") << 9000 << 8000 << false << 8 << true;
+        QTest::newRow("8 bits, 9000 x 8000, top-down") << 9000 << 8000 << true << 8 << true;
+        QTest::newRow("24 bits, 30000 x 30000, bottom-up: 2.7 GB") << 30000 << 30000 << false << 24 << true;
+        QTest::newRow("24 bits, 100 x 1000000, bottom-up") << 100 << 1000000 << false << 24 << true;
+    }
+    void bigPicturesShowTheirCorner() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, topDown);
+        QFETCH(int, bpp);
+        QFETCH(bool, sparse);
+        // Each pixel its own colour, by its place on the screen.
+        auto colour = [](int x, int y) { return std::uint32_t((x * 2) & 255) << 16 | std::uint32_t((y * 2) & 255) << 8 | 0x40; };
+        auto grey = [](int x, int y) { return unsigned(x + 2 * y) & 255; };
+        bmpfile::File f;
+        f.width = width;
+        f.height = topDown ? -height : height;
+        f.bpp = std::uint32_t(bpp);
+        for (unsigned i = 0; bpp == 8 && i < 256; ++i)
+            f.palette.push_back(i << 16 | (255 - i) << 8 | ((i * 7) & 255));
+        const std::uint64_t stride = bmpfile::stride(std::uint64_t(width), unsigned(bpp));
+        f.pixelBytes = stride * std::uint64_t(height);
+        const bmpfile::Bytes head = f.headers();
+        QFile file(pictures->back());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(reinterpret_cast<const char*>(head.data()), qint64(head.size())), qint64(head.size()));
+        QVERIFY(file.resize(qint64(head.size() + f.pixelBytes)));
+        const int rows = sparse ? std::min(height, 127) : height;
+        const int cols = sparse ? std::min(width, 121) : width;
+        QByteArray row(qsizetype(stride), '\0');
+        for (int y = 0; y < rows; ++y) {  // rows as shown, top first
+            for (int x = 0; x < cols; ++x) {
+                if (bpp == 8) {
+                    row[x] = char(grey(x, y));
+                } else {
+                    const std::uint32_t c = colour(x, y);
+                    row[3 * x] = char(c);
+                    row[3 * x + 1] = char(c >> 8);
+                    row[3 * x + 2] = char(c >> 16);
+                }
+            }
+            const std::uint64_t fileRow = topDown ? std::uint64_t(y) : std::uint64_t(height - 1 - y);
+            QVERIFY(file.seek(qint64(head.size() + fileRow * stride)));
+            QCOMPARE(file.write(row), qint64(row.size()));
+        }
+        file.close();
+
+        BoxCloser boxes;
+        deal();
+        QVERIFY(boxes.seen.empty());
+        for (int n = 1; n <= 12; ++n) {
+            QCOMPARE(Cards[n]->Picture->Width(), width);
+            QCOMPARE(Cards[n]->Picture->Height(), height);
+        }
+        const QImage painted = widget(form->Image7)->grab().toImage();
+        for (int y = 0; y < std::min(height, 127); ++y)
+            for (int x = 0; x < std::min(width, 121); ++x) {
+                const std::uint32_t want = bpp == 8 ? f.palette[grey(x, y)] : colour(x, y);
+                if ((painted.pixel(x, y) & 0xFFFFFF) != want)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            }
+    }
+
+    // Another program truncates and extends the back picture over and over while
+    // the game deals: every deal ends with its pictures or an error box, never a crash.
+    void aPictureRewrittenWhileTheGameReadsIt() {
+        const QByteArray path = QFile::encodeName(pictures->back());
+        const QByteArray big = flatBitmap(0x808080, 1500, 1000);
+        writeFile(pictures->back(), big);
+        const pid_t writer = fork();
+        if (writer == 0) {
+            const off_t sizes[] = {0, 20, 60, 4000, off_t(big.size()), off_t(big.size()) * 3};
+            for (std::uint32_t i = 0;; ++i) {
+                const int fd = ::open(path.constData(), O_WRONLY);
+                (void)!ftruncate(fd, sizes[i % 6]);
+                (void)!pwrite(fd, big.constData(), std::min<size_t>(size_t(big.size()), size_t(sizes[i % 6])), 0);
+                ::close(fd);
+                ::usleep(200);  // closed for a while: loads get in, and writes land inside them
+            }
+        }
+        QStringList texts;
+        BoxCloser boxes([&](QMessageBox* box) { texts << box->text(); });
+        QElapsedTimer clock;
+        clock.start();
+        int deals = 0, whole = 0;
+        while (clock.elapsed() < 1500) {
+            const qsizetype before = texts.size();
+            deal();
+            ++deals;
+            whole += texts.size() == before;
+        }
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        const QString held = QStringLiteral("Cannot open file \"C:\\imagens\\imagem.bmp\". The process cannot access "
+                                            "the file because it is being used by another process.");
+        const QString cut = QStringLiteral("Stream read error."), invalid = QStringLiteral("Bitmap image is not valid.");
+        qInfo("%d deals, %d without an error box; boxes: %d held open, %d cut short, %d not valid", deals, whole,
+              int(texts.count(held)), int(texts.count(cut)), int(texts.count(invalid)));
+        QVERIFY(deals > 20);
+        for (const QString& t : texts)
+            QVERIFY2(t == held || t == cut || t == invalid, qPrintable(t));
+        QVERIFY(widget(*form)->isVisible());
     }
 
     // ---- soak ----------------------------------------------------------------

@@ -1,17 +1,20 @@
-// The platform layer: title, error box, message box, timer, random numbers,
-// picture paths, file reading and loading pictures into a picture control.
+// The Linux back end of the platform layer: the title, the error box and the
+// message box, the timer, the seed, picture paths, file reading and loading
+// pictures into a picture control.
 #include "GameSupport.h"
 
 #include "platform/Dialogs.h"
 #include "platform/Random.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStyle>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <set>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,11 +37,21 @@ struct Bench {
 
 QString openFailure(const String& path) {
     try {
-        ReadFileForPicture(path, 1 << 20);
+        OpenPictureFile(path);
     } catch (const EFOpenError& e) {
         return QString::fromStdU16String(e.Message());
     }
     return QStringLiteral("(no failure)");
+}
+
+// The size of a file as read through positioned reads.
+std::uint64_t readSize(const String& path) {
+    const auto file = OpenPictureFile(path);
+    std::vector<std::uint8_t> buf(1 << 16);
+    std::uint64_t total = 0;
+    while (std::size_t n = file->read(total, buf.data(), buf.size()))
+        total += n;
+    return total;
 }
 
 }  // namespace
@@ -51,51 +64,11 @@ private slots:
     void cleanup() { detail::SetTimerStartsFail(false); }
 
     // ---- title -----------------------------------------------------------
-    void title_data() {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("linux") << "/usr/games/memorygame" << "memorygame";
-        QTest::newRow("windows") << "C:\\Games\\Project1.exe" << "Project1";
-        QTest::newRow("upper case") << "D:\\MEMORY.EXE" << "Memory";
-        QTest::newRow("mixed") << "/opt/MemoryGame.bin" << "Memorygame";
-        QTest::newRow("first dot") << "/x/Jogo.da.Memoria.exe" << "Jogo";
-        QTest::newRow("non-ascii") << "/x/\u00C1RVORE.exe" << "\u00C1rvore";
-        QTest::newRow("lower first") << "mEMORY" << "memory";
-        QTest::newRow("one letter") << "/bin/Q" << "Q";
-        QTest::newRow("leading dot") << "/home/u/.game" << "";
-    }
-    void title() {
-        QFETCH(QString, file);
-        QFETCH(QString, title);
-        QCOMPARE(QString::fromStdU16String(TitleFromFileName(file.toStdU16String())), title);
-    }
     void titleOfThisProgram() {
         QCOMPARE(QString::fromStdU16String(Application->Title()), QStringLiteral("tst_platform"));
     }
 
     // ---- error box -------------------------------------------------------
-    void periodRule_data() {
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Stream read error" << "Stream read error.";
-        QTest::newRow("period") << "Done." << "Done.";
-        QTest::newRow("digit (code 57)") << "Error 7" << "Error 7.";
-        QTest::newRow("slash (47)") << "path/" << "path/.";
-        QTest::newRow("dash (45)") << "range -" << "range -";
-        QTest::newRow("comma (44)") << "a," << "a,";
-        QTest::newRow("bang (33)") << "venceu!!!!" << "venceu!!!!";
-        QTest::newRow("quote (34)") << "file \"x\"" << "file \"x\"";
-        QTest::newRow("paren (41)") << "(.png)" << "(.png)";
-        QTest::newRow("non-ascii") << "PARAB\u00C9NS" << "PARAB\u00C9NS.";
-        QTest::newRow("blank (32)") << "end " << "end ";
-        QTest::newRow("empty") << "" << "";
-    }
-    void periodRule() {
-        QFETCH(QString, message);
-        QFETCH(QString, shown);
-        QCOMPARE(QString::fromStdU16String(ErrorBoxText(message.toStdU16String())), shown);
-    }
-
     // A failure escaping a handler ends there and shows the error box; the loop goes on.
     void failuresInHandlersShowTheErrorBox() {
         Bench b;
@@ -221,34 +194,6 @@ private slots:
     }
 
     // ---- random ----------------------------------------------------------
-    void randomRange() {
-        SetRandSeed(12345);
-        int counts[6] = {};
-        for (int i = 0; i < 60000; ++i) {
-            const int r = Random(6);
-            QVERIFY(r >= 0 && r < 6);
-            ++counts[r];
-        }
-        for (int c : counts)
-            QVERIFY2(c > 9400 && c < 10600, qPrintable(QString::number(c)));  // ~6 standard deviations
-        QCOMPARE(Random(1), 0);
-        QCOMPARE(Random(0), 0);
-        QCOMPARE(Random(-3), 0);
-    }
-
-    void sameSeedSameSequence() {
-        auto draws = [](std::uint32_t seed) {
-            SetRandSeed(seed);
-            std::vector<int> v;
-            for (int i = 0; i < 32; ++i)
-                v.push_back(Random(1000));
-            return v;
-        };
-        QCOMPARE(draws(7), draws(7));
-        QCOMPARE(RandSeed(), 7u);
-        QVERIFY(draws(7) != draws(8));
-    }
-
     // Each run seeds itself from the clock once, at start-up.
     void twoRunsDrawDifferently() {
         auto firstDraws = [] {
@@ -286,16 +231,90 @@ private slots:
     void hostPath() {
         QFETCH(QString, path);
         QFETCH(QString, host);
-        SetDriveRoot("/root/of/drives");
-        const QString got = QString::fromStdString(HostPath(path.toStdU16String()));
-        SetDriveRoot("");
+        const QString got = QString::fromStdString(detail::HostPath(path.toStdU16String(), "/root/of/drives"));
         QCOMPARE(got, host.replace(QLatin1Char('@'), QStringLiteral("/root/of/drives")));
     }
-    void defaultDriveRootIsBesideTheExecutable() {
-        SetDriveRoot("");
-        const QString expected =
-            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/memorygame"));
-        QCOMPARE(QDir::cleanPath(QString::fromStdString(DriveRoot())), expected);
+
+    // The player's own folder first, as the XDG rules place it, then the one
+    // installed beside the program.
+    void driveRoots_data() {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QByteArray>("xdg");
+        QTest::addColumn<QString>("user");  // '~' for the home folder
+        QTest::newRow("unset") << false << QByteArray() << "~/.local/share/memorygame";
+        QTest::newRow("empty") << true << QByteArray() << "~/.local/share/memorygame";
+        QTest::newRow("relative: ignored") << true << QByteArray("data") << "~/.local/share/memorygame";
+        QTest::newRow("absolute") << true << QByteArray("/srv/xdg") << "/srv/xdg/memorygame";
+    }
+    void driveRoots() {
+        QFETCH(bool, set);
+        QFETCH(QByteArray, xdg);
+        QFETCH(QString, user);
+        const QByteArray oldHome = qgetenv("HOME"), oldXdg = qgetenv("XDG_DATA_HOME");
+        const bool hadXdg = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        qputenv("HOME", "/home/player");
+        if (set)
+            qputenv("XDG_DATA_HOME", xdg);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        detail::SetDriveRoots({});
+        const std::vector<std::string> roots = detail::DriveRoots();
+        qputenv("HOME", oldHome);
+        if (hadXdg)
+            qputenv("XDG_DATA_HOME", oldXdg);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(roots.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(roots[0]), user.replace(QLatin1Char('~'), QStringLiteral("/home/player")));
+        QCOMPARE(QDir::cleanPath(QString::fromStdString(roots[1])),
+                 QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/memorygame")));
+    }
+
+    // File by file: where the player has put a picture of that name, it is the
+    // one shown; the texts keep the Windows path.
+    void playersOwnPictures_data() {
+        QTest::addColumn<bool>("userFile");
+        QTest::addColumn<bool>("userFolder");
+        QTest::addColumn<bool>("installedFile");
+        QTest::addColumn<std::uint32_t>("shown");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("only the player's") << true << true << false << 0xCC2222u << "";
+        QTest::newRow("only the installed") << false << false << true << 0x2222CCu << "";
+        QTest::newRow("both: the player's") << true << true << true << 0xCC2222u << "";
+        QTest::newRow("the player's folder without it") << false << true << true << 0x2222CCu << "";
+        QTest::newRow("neither") << false << true << false << 0xF0F0F0u
+                                 << "Cannot open file \"C:\\imagens\\imagem.bmp\". No such file or directory";
+    }
+    void playersOwnPictures() {
+        QFETCH(bool, userFile);
+        QFETCH(bool, userFolder);
+        QFETCH(bool, installedFile);
+        QFETCH(std::uint32_t, shown);
+        QFETCH(QString, failure);
+        QTemporaryDir user, installed;
+        const QString picture = QStringLiteral("/drive_c/imagens/imagem.bmp");
+        if (userFolder)
+            QDir().mkpath(user.path() + QStringLiteral("/drive_c/imagens"));
+        if (userFile)
+            writeFile(user.path() + picture, flatBitmap(0xCC2222));
+        if (installedFile)
+            writeFile(installed.path() + picture, flatBitmap(0x2222CC));
+        writeFile(installed.path() + QStringLiteral("/drive_c/imagens/images (1).bmp"), flatBitmap(0x22CC22));
+        detail::SetDriveRoots({user.path().toStdString(), installed.path().toStdString()});
+        Bench b;
+        QString raised;
+        try {
+            b.image->Picture->LoadFromFile(u"C:\\imagens\\imagem.bmp");
+        } catch (const Exception& e) {
+            raised = QString::fromStdU16String(e.Message());
+        }
+        // A picture the player does not replace still comes from the installed folder.
+        TPicture other;
+        other.LoadFromFile(u"C:\\imagens\\images (1).bmp");
+        detail::SetDriveRoots({});
+        QCOMPARE(raised, failure);
+        QCOMPARE(shownColour(detail::WidgetOf(*b.image)), shown);
+        QCOMPARE(other.Bitmap().pixel(0, 0) & 0xFFFFFF, 0x22CC22u);
     }
 
     // ---- file reading ----------------------------------------------------
@@ -318,6 +337,65 @@ private slots:
         QDir().mkpath(pictures.folder() + QStringLiteral("/folder.bmp"));
         QVERIFY(::mkfifo(QFile::encodeName(pictures.folder() + QStringLiteral("/pipe.bmp")).constData(), 0600) == 0);
         QCOMPARE(openFailure(path.toStdU16String()), message);
+    }
+
+    // Nothing but a regular file is opened: opening a device can have effects of
+    // its own (a pseudo-terminal made, a tape rewound), and a pipe could block.
+    // The load runs in a child process under strace, which lists every open.
+    void specialFilesAreNeverOpened_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a regular file (opened)") << "file" << "";
+        QTest::newRow("a pipe") << "fifo" << "Not a regular file";
+        QTest::newRow("a link to a pipe") << "link to fifo" << "Not a regular file";
+        QTest::newRow("a link to /dev/ptmx") << "link to ptmx" << "Not a regular file";
+        QTest::newRow("a device") << "device" << "Not a regular file";
+        QTest::newRow("a folder") << "folder" << "Is a directory";
+    }
+    void specialFilesAreNeverOpened() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            QSKIP("strace is not installed");
+        PictureSet pictures;
+        const QString named = pictures.folder() + QStringLiteral("/special.bmp");
+        const QString made = kind.startsWith(QStringLiteral("link")) ? pictures.folder() + QStringLiteral("/target") : named;
+        const QByteArray m = QFile::encodeName(made);
+        if (kind == QStringLiteral("file"))
+            writeFile(made, flatBitmap(0x123456));
+        else if (kind.contains(QStringLiteral("fifo")))
+            QVERIFY(::mkfifo(m.constData(), 0600) == 0);
+        else if (kind == QStringLiteral("device") && ::mknod(m.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+        else if (kind == QStringLiteral("folder"))
+            QVERIFY(QDir().mkpath(made));
+        if (kind.startsWith(QStringLiteral("link")))
+            QVERIFY(QFile::link(kind.contains(QStringLiteral("ptmx")) ? QStringLiteral("/dev/ptmx") : made, named));
+
+        const QString log = pictures.root() + QStringLiteral("/strace.log");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OPEN_PICTURE"), QStringLiteral("C:\\imagens\\special.bmp"));
+        env.insert(QStringLiteral("OPEN_PICTURE_ROOT"), pictures.root());
+        child.setProcessEnvironment(env);
+        child.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
+                             QStringLiteral("trace=open,openat,openat2"), QStringLiteral("-o"), log,
+                             QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(20000));
+        QFile traced(log);
+        if (child.exitCode() != 0 || !traced.open(QIODevice::ReadOnly))
+            QSKIP(qPrintable(QStringLiteral("strace cannot trace here: ") + QString::fromLocal8Bit(child.readAllStandardError())));
+        const QByteArray opens = traced.readAll();
+        const QString failure = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        if (reason.isEmpty()) {
+            QCOMPARE(failure, QStringLiteral("(no failure)"));
+            QVERIFY2(opens.contains("special.bmp"), "strace saw no open of the picture");
+        } else {
+            QCOMPARE(failure, QStringLiteral("Cannot open file \"C:\\imagens\\special.bmp\". ") + reason);
+            for (const QByteArray& line : opens.split('\n'))
+                QVERIFY2(!line.contains("special.bmp"), line.constData());
+        }
     }
 
     // Read permission is checked by the system; root passes every check, so the
@@ -370,12 +448,7 @@ private slots:
         QCOMPARE(failure, QStringLiteral("Cannot open file \"C:\\imagens\\imagem.bmp\". The process cannot access the "
                                          "file because it is being used by another process"));
         // Once the writer has closed it, the file reads again.
-        QCOMPARE(ReadFileForPicture(u"C:\\imagens\\imagem.bmp", 1 << 20).size(), std::size_t(54 + 364 * 127));
-    }
-
-    void readsAtMostTheLimit() {
-        PictureSet pictures;
-        QCOMPARE(ReadFileForPicture(u"C:\\imagens\\imagem.bmp", 100).size(), std::size_t(100));
+        QCOMPARE(readSize(u"C:\\imagens\\imagem.bmp"), std::uint64_t(54 + 364 * 127));
     }
 
     // ---- pictures in a picture control -----------------------------------
@@ -436,7 +509,8 @@ private slots:
             for (int x = 0; x < 300; ++x)
                 if (x < 10 && y < 10)
                     px[std::size_t(y) * 300 + x] = 0xFFFF0000;
-        writeFile(pictures.folder() + QStringLiteral("/big.bmp"), toBytes(bmp::encode24(300, 300, px.data())));
+        writeFile(pictures.folder() + QStringLiteral("/big.bmp"),
+                  toBytes(bmpfile::rgb24(300, 300, [&](int x, int y) { return px[std::size_t(y) * 300 + x] & 0xFFFFFF; })));
         writeFile(pictures.folder() + QStringLiteral("/small.bmp"), flatBitmap(0x00FF00, 20, 20));
         Bench b;
         QWidget* w = detail::WidgetOf(*b.image);
@@ -445,7 +519,11 @@ private slots:
         QCOMPARE(shownColour(w, QPoint(9, 9)), 0xFF0000u);
         QCOMPARE(shownColour(w, QPoint(10, 10)), 0x0000FFu);
         QCOMPARE(shownColour(w, QPoint(120, 126)), 0x0000FFu);
-        QVERIFY(b.image->Picture->Width() <= 121 && b.image->Picture->Height() <= 127);  // only what shows is kept
+        // The picture keeps its size, and only the part that shows.
+        QCOMPARE(b.image->Picture->Width(), 300);
+        QCOMPARE(b.image->Picture->Height(), 300);
+        QCOMPARE(b.image->Picture->Bitmap().storedWidth(), 121u);
+        QCOMPARE(b.image->Picture->Bitmap().storedHeight(), 127u);
         b.image->Picture->LoadFromFile(u"C:\\imagens\\small.bmp");
         QCOMPARE(shownColour(w, QPoint(19, 19)), 0x00FF00u);
         QCOMPARE(shownColour(w, QPoint(20, 20)), 0xF0F0F0u);  // the window background around it
@@ -477,6 +555,11 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("OPEN_PICTURE")) {  // one load, for a test that traces it
+        vcl::detail::SetDriveRoots({qEnvironmentVariable("OPEN_PICTURE_ROOT").toStdString()});
+        std::printf("%s\n", qPrintable(openFailure(qEnvironmentVariable("OPEN_PICTURE").toStdU16String())));
+        return 0;
+    }
     if (qEnvironmentVariableIsSet("PRINT_FIRST_DRAWS")) {
         for (int i = 0; i < 8; ++i)
             std::printf("%d ", vcl::Random(1000000));

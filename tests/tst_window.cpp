@@ -82,8 +82,8 @@ private slots:
         QTest::newRow("Form1") << "Form1" << "Form1" << "Tahoma" << 11 << false << QColor(0, 0, 0);
         QTest::newRow("Panel1") << "Panel1" << "MEMORY GAME - JOGO DA MEMORIA" << "Rockwell" << 19 << true
                                 << QColor(0, 0, 0);
-        QTest::newRow("Button1") << "Button1" << "New Game" << "Nueva Std Cond" << 24 << true
-                                 << QColor(255, 255, 0);
+        // A push button draws its caption in the system's button-text colour.
+        QTest::newRow("Button1") << "Button1" << "New Game" << "Nueva Std Cond" << 24 << true << QColor(0, 0, 0);
     }
     void textsFontsAndColours() {
         QFETCH(QString, name);
@@ -107,6 +107,7 @@ private slots:
             if (name == "Button1") {
                 role = QPalette::ButtonText;
                 QCOMPARE(static_cast<QPushButton*>(w)->text(), caption);
+                QCOMPARE(TFont(c->Font).Color, clYellow);  // as the layout sets it
             }
         }
         QCOMPARE(text, caption);
@@ -137,7 +138,8 @@ private slots:
         QCOMPARE(QColor(shot.pixel(form.ClientWidth - 1, 30)), QColor(160, 160, 160));
     }
 
-    // The caption sits in the middle of the panel; the button's text is yellow.
+    // The caption sits in the middle of the panel; the button's caption is drawn
+    // in the button-text colour, black on the button face, whatever its font's colour.
     void captionsAsDrawn() {
         auto form = shownForm();
         const QImage panel = widget(form->Panel1)->grab().toImage();
@@ -150,11 +152,48 @@ private slots:
         QVERIFY2(std::abs(ink.center().x() - panel.width() / 2) <= 3, qPrintable(QString::number(ink.center().x())));
         QVERIFY2(std::abs(ink.center().y() - panel.height() / 2) <= 3, qPrintable(QString::number(ink.center().y())));
         const QImage button = widget(form->Button1)->grab().toImage();
-        int yellow = 0;
+        int dark = 0, yellowish = 0;
         for (int y = 0; y < button.height(); ++y)
-            for (int x = 0; x < button.width(); ++x)
-                yellow += (button.pixel(x, y) & 0xFFFFFF) == 0xFFFF00;
-        QVERIFY(yellow > 50);
+            for (int x = 0; x < button.width(); ++x) {
+                const QColor c(button.pixel(x, y));
+                dark += qGray(c.rgb()) < 60;
+                yellowish += c.red() > 200 && c.green() > 200 && c.blue() < 120;
+            }
+        QVERIFY2(dark > 50, qPrintable(QString::number(dark)));
+        QCOMPARE(yellowish, 0);
+    }
+
+    // The focus frame shows only once the keyboard has been used in the window,
+    // not when the window is shown or activated; Space still deals at any time.
+    void focusFrameOnlyAfterTheKeyboardIsUsed_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+        QTest::newRow("an arrow") << int(Qt::Key_Right);
+        QTest::newRow("Alt") << int(Qt::Key_Alt);
+    }
+    void focusFrameOnlyAfterTheKeyboardIsUsed() {
+        QFETCH(int, key);
+        PictureSet pictures;
+        auto form = shownForm();
+        QWidget* button = widget(form->Button1);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        // Another button, never focused, shows the button as it is without focus.
+        QPushButton plain(QStringLiteral("New Game"), widget(*form));
+        plain.setFont(button->font());
+        plain.setPalette(button->palette());
+        plain.setFocusPolicy(Qt::NoFocus);
+        plain.setGeometry(button->geometry().translated(0, 100));
+        plain.show();
+        auto same = [&] { return button->grab().toImage() == plain.grab().toImage(); };
+        QVERIFY2(same(), "a focus frame before any key");
+        widget(*form)->activateWindow();
+        QVERIFY2(same(), "a focus frame after the window was activated");
+        QTest::keyClick(widget(form->Button1), Qt::Key_Space);  // deals, and shows no frame
+        QVERIFY(form->Image1->Tag != 0);
+        QVERIFY(same());
+        QTest::keyClick(button, Qt::Key(key));
+        QVERIFY2(!same(), "no focus frame after the keyboard was used");
+        QCOMPARE(QApplication::focusWidget(), button);
     }
 
     // Each card's click runs its own handler, which passes its own card on.

@@ -1,11 +1,12 @@
-// Inside the platform layer: the Qt objects behind the controls. Only the
-// layer's own sources and the tests include this.
+// Inside the Linux back end: the Qt objects behind the controls. Only the back
+// end's own sources and its tests include this.
 #pragma once
 
-#include "Application.h"
-#include "Controls.h"
-#include "Form.h"
-#include "Timer.h"
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/Form.h"
+#include "platform/Internal.h"
+#include "platform/Timer.h"
 
 #include <QColor>
 #include <QFont>
@@ -29,12 +30,5 @@ inline QTimer* TimerOf(const TTimer& t) { return &t.Impl().timer; }
 
 QColor ToQColor(TColor c);
 QFont ToQFont(const TFont& f);
-
-// Calls an event handler. Whatever it raises ends there and is shown in the
-// error box: no exception ever unwinds through Qt.
-void Dispatch(const TNotifyEvent& handler, TObject* Sender) noexcept;
-
-// For tests: the next timer starts fail as if the system had no timer left.
-void SetTimerStartsFail(bool fail);
 
 }  // namespace vcl::detail

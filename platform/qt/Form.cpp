@@ -1,3 +1,4 @@
+// Forms as top-level Qt widgets, placed on the primary screen's work area.
 #include "QtBridge.h"
 
 #include <QCloseEvent>
@@ -29,16 +30,21 @@ protected:
             watching_ = true;
         }
         followPrimaryScreen();
+        // Until the window manager has decorated the window its frame is not known.
+        awaitingFrame_ = placedWith_.isNull();
         Dispatch(owner_->OnShow, owner_);
     }
 
-    // The frame is known only once the window manager has decorated the window,
-    // which it has by the time the window is exposed or moved: place it again
-    // when the frame turns out other than the one it was placed with.
+    // The frame is known once the window manager has decorated the window, which
+    // it has by the time the window is exposed or moved: place it again then,
+    // once. Later changes of the frame (a maximized window loses its borders)
+    // are the player's doing and place nothing.
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == windowHandle() && (e->type() == QEvent::Expose || e->type() == QEvent::Move) && isVisible() &&
-            windowHandle()->frameMargins() != placedWith_)
+        if (awaitingFrame_ && o == windowHandle() && (e->type() == QEvent::Expose || e->type() == QEvent::Move) &&
+            isVisible() && windowHandle()->frameMargins() != placedWith_) {
+            awaitingFrame_ = false;
             placeOnWorkArea();
+        }
         return QWidget::eventFilter(o, e);
     }
 
@@ -96,6 +102,7 @@ private:
     QPointer<QScreen> screen_;
     QMargins placedWith_;
     bool watching_ = false;
+    bool awaitingFrame_ = false;
 };
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Picture controls, push buttons and panels as Qt widgets.
 #include "QtBridge.h"
 
 #include <QKeyEvent>
@@ -25,10 +26,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override {
         const bmp::Image& img = owner_->Picture->Bitmap();
-        if (img.empty())
+        if (img.empty() || img.storedWidth() == 0 || img.storedHeight() == 0)
             return;
-        const QImage view(reinterpret_cast<const uchar*>(img.data()), static_cast<int>(img.width()),
-                          static_cast<int>(img.height()), static_cast<qsizetype>(img.width()) * 4,
+        const QImage view(reinterpret_cast<const uchar*>(img.data()), static_cast<int>(img.storedWidth()),
+                          static_cast<int>(img.storedHeight()), static_cast<qsizetype>(img.storedWidth()) * 4,
                           QImage::Format_RGB32);
         QPainter p(this);
         p.setClipRect(e->rect());
@@ -62,6 +63,29 @@ public:
     }
 
 protected:
+    // The focus frame shows once the keyboard has been used in the window (Tab,
+    // an arrow or Alt), as the system's default keyboard-cue setting has it.
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            switch (static_cast<QKeyEvent*>(e)->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Alt:
+                if (!window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+                    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+                    update();
+                }
+                break;
+            default: break;
+            }
+        }
+        return QPushButton::event(e);
+    }
+
     // Outside a dialog Qt clicks a button on the space bar only; Enter and Return click it too.
     void keyPressEvent(QKeyEvent* e) override {
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !e->isAutoRepeat()) {
@@ -114,22 +138,6 @@ std::unique_ptr<Native> nativeFor(QWidget* w) {
 }  // namespace
 }  // namespace detail
 
-// TComponent ------------------------------------------------------------
-
-TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
-    if (owner_)
-        owner_->components_.emplace_back(this);
-}
-
-TComponent::~TComponent() { DestroyComponents(); }
-
-void TComponent::DestroyComponents() {
-    while (!components_.empty()) {
-        std::unique_ptr<TComponent> last = std::move(components_.back());
-        components_.pop_back();
-    }
-}
-
 // TControl --------------------------------------------------------------
 
 TControl::TControl(TForm* AOwner, std::unique_ptr<detail::Native> native)
@@ -173,8 +181,12 @@ void TTextControl::SetFont(TFont f) {
     font_ = std::move(f);
     QWidget* w = Native().widget;
     w->setFont(detail::ToQFont(font_));
-    detail::applyTextColor(w, qobject_cast<QPushButton*>(w) ? QPalette::ButtonText : QPalette::WindowText,
-                           font_.Color);
+    // A push button is the system's own control, which draws its caption in the
+    // button-text colour whatever colour its font names.
+    if (qobject_cast<QPushButton*>(w))
+        detail::applyTextColor(w, QPalette::ButtonText, clBtnText);
+    else
+        detail::applyTextColor(w, QPalette::WindowText, font_.Color);
     w->update();
 }
 
@@ -184,10 +196,10 @@ TImage::TImage(TForm* AOwner)
     : TControl(AOwner, detail::nativeFor(new detail::ImageWidget(this, detail::WidgetOf(*AOwner)))),
       Picture(&picture_) {
     SetBounds(0, 0, 105, 105);
-    picture_.OnChange = [this] {
-        // Only the part inside the control is ever drawn; a huge picture costs no more.
-        picture_.KeepOnly(GetWidth(), GetHeight());
-        Native().widget->update();
+    picture_.OnChange = [this] { Native().widget->update(); };
+    // Only the part inside the control is ever drawn, so only that is read.
+    picture_.Visible = [this] {
+        return bmp::Clip{static_cast<std::uint32_t>(GetWidth()), static_cast<std::uint32_t>(GetHeight())};
     };
 }
 

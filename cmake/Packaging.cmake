@@ -1,0 +1,17 @@
+# The Debian package (Linux).
+if(WIN32)
+  return()
+endif()
+set(CPACK_PACKAGE_NAME memorygame)
+set(CPACK_PACKAGE_VENDOR "Memory Game developers")
+set(CPACK_PACKAGE_CONTACT "Memory Game developers <maintainers@users.noreply.example>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Memory card game: twelve cards, six pairs")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The platform plugins (xcb, offscreen) live outside libqt6widgets6; without them no window opens.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-extra, fonts-roboto-slab, fonts-roboto-unhinted")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)

@@ -1,0 +1,111 @@
+// The application object on Qt.
+#include "QtBridge.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace vcl {
+namespace detail {
+extern const int kWindowIconCount;
+extern const int kWindowIconSizes[];
+extern const std::uint32_t* const kWindowIcons[];
+}  // namespace detail
+
+struct TApplication::Impl {
+    std::unique_ptr<QApplication> app;  // when this object made it
+    int argc = 1;
+    char name[16] = "memorygame";
+    char* argv[2] = {name, nullptr};
+};
+
+namespace {
+
+// The named fonts are Windows fonts; these installed families look closest.
+void substituteFonts() {
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans"),
+                                QStringLiteral("Noto Sans"), QStringLiteral("Liberation Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Rockwell"),
+                               {QStringLiteral("Roboto Slab"), QStringLiteral("Noto Serif"),
+                                QStringLiteral("DejaVu Serif")});
+    QFont::insertSubstitutions(QStringLiteral("Nueva Std Cond"),
+                               {QStringLiteral("Roboto Condensed"), QStringLiteral("DejaVu Sans Condensed"),
+                                QStringLiteral("Liberation Sans Narrow")});
+}
+
+// On Wayland no client may place its own window; X11 (XWayland) lets us cover
+// the work area. Asked for only when the user has chosen no platform.
+void preferX11() {
+    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    const bool x11 = std::getenv("DISPLAY") != nullptr;
+    if (wayland && x11 && std::getenv("QT_QPA_PLATFORM") == nullptr)
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+// Compiled in (drawn by artgen): no file to look for and no image format to load.
+QIcon applicationIcon() {
+    QIcon icon;
+    for (int i = 0; i < detail::kWindowIconCount; ++i) {
+        const int n = detail::kWindowIconSizes[i];
+        icon.addPixmap(QPixmap::fromImage(
+            QImage(reinterpret_cast<const uchar*>(detail::kWindowIcons[i]), n, n, QImage::Format_ARGB32)));
+    }
+    return icon;
+}
+
+}  // namespace
+
+TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) {}
+
+TApplication::~TApplication() {
+    DestroyComponents();
+    impl_->app.reset();
+}
+
+void TApplication::Initialize() {
+    substituteFonts();
+    if (!QCoreApplication::instance()) {
+        preferX11();
+        // Only the program's name: no option on the command line changes anything.
+        impl_->app = std::make_unique<QApplication>(impl_->argc, impl_->argv);
+    }
+    QApplication::setQuitOnLastWindowClosed(false);  // the main window's closing ends the loop
+    // Matches the running window to its launcher, as desktops group them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.memorygame.MemoryGame"));
+    const QIcon icon = applicationIcon();
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+}
+
+void TApplication::Run() {
+    if (mainForm_) {
+        detail::WidgetOf(*mainForm_)->setWindowIcon(QApplication::windowIcon());
+        mainForm_->Show();
+        QApplication::exec();
+    }
+    // The window and its controls go first, the toolkit after them.
+    mainForm_ = nullptr;
+    DestroyComponents();
+    impl_->app.reset();
+}
+
+String TApplication::Title() const {
+    const QString file = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    return TitleFromFileName(file.toStdU16String());
+}
+
+namespace detail {
+
+String LowerCase(const String& s) { return QString::fromStdU16String(s).toLower().toStdU16String(); }
+
+std::uint32_t ClockSeed() {
+    return static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+}  // namespace detail
+}  // namespace vcl

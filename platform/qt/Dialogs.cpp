@@ -1,0 +1,87 @@
+// The modal boxes as Qt message boxes.
+#include "QtBridge.h"
+
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
+
+namespace vcl {
+namespace {
+
+// Owned by the main window, so that it gets no taskbar entry of its own, with
+// a dialog's frame (a title and a close button), and centred on the screen by
+// its outer rectangle.
+class CentredBox final : public QMessageBox {
+public:
+    explicit CentredBox(QWidget* owner) : QMessageBox(owner) {
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QMessageBox::showEvent(e);
+        if (windowHandle() && !watching_) {
+            windowHandle()->installEventFilter(this);
+            watching_ = true;
+        }
+        centre();
+    }
+
+    // The frame is known once the window manager has decorated the box: centre
+    // it again then, once.
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!frameKnown_ && o == windowHandle() && (e->type() == QEvent::Expose || e->type() == QEvent::Move) &&
+            !windowHandle()->frameMargins().isNull()) {
+            frameKnown_ = true;
+            centre();
+        }
+        return QMessageBox::eventFilter(o, e);
+    }
+
+private:
+    void centre() {
+        QScreen* s = QGuiApplication::primaryScreen();
+        if (!s)
+            return;
+        QRect outer = frameGeometry();
+        outer.moveCenter(s->geometry().center());
+        move(outer.topLeft());
+    }
+
+    bool watching_ = false;
+    bool frameKnown_ = false;
+};
+
+QWidget* owner() {
+    if (TForm* main = Application->MainForm())
+        if (QWidget* w = detail::WidgetOf(*main); w && w->isVisible())
+            return w;
+    return QApplication::activeWindow();
+}
+
+void runBox(const String& text, QMessageBox::Icon icon) {
+    CentredBox box(owner());
+    box.setIcon(icon);
+    box.setWindowTitle(QString::fromStdU16String(Application->Title()));
+    box.setTextFormat(Qt::PlainText);  // file names are text, never markup
+    box.setText(QString::fromStdU16String(text));
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();  // a nested loop: ticks that fall due are handled meanwhile
+}
+
+}  // namespace
+
+void ShowMessage(const String& Msg) { runBox(Msg, QMessageBox::NoIcon); }
+
+void ShowErrorBox(const String& Msg) { runBox(Msg, QMessageBox::Critical); }
+
+}  // namespace vcl

@@ -1,0 +1,165 @@
+// The platform layer's shared code, on every system: the title rule, the error
+// box's period rule, the random generator, text conversions, and the texts of
+// a picture that cannot be loaded.
+#include "BmpFile.h"
+#include "TestMain.h"
+
+#include "platform/Application.h"
+#include "platform/Errors.h"
+#include "platform/Picture.h"
+#include "platform/Random.h"
+
+#include <string>
+
+using namespace vcl;
+
+namespace {
+
+std::string utf8(const String& s) { return ToUtf8(s); }
+
+}  // namespace
+
+TEST_CASE("the title is the program file's name, cut at its first dot, the rest in lower case") {
+    const struct {
+        const char16_t* file;
+        const char16_t* title;
+    } rows[] = {
+        {u"/usr/games/memorygame", u"memorygame"},
+        {u"/opt/MemoryGame.bin", u"Memorygame"},
+        {u"/x/Jogo.da.Memoria.exe", u"Jogo"},
+        {u"/x/\u00C1RVORE.exe", u"\u00C1rvore"},
+        {u"/x/CORA\u00C7\u00C3O", u"Cora\u00E7\u00E3o"},
+        {u"mEMORY", u"memory"},
+        {u"/bin/Q", u"Q"},
+        {u"/home/u/.game", u""},
+        {u"C:/Games/Project1.exe", u"Project1"},
+#ifdef _WIN32
+        // Both kinds of slash end a folder on Windows.
+        {u"C:\\Games\\Project1.exe", u"Project1"},
+        {u"D:\\MEMORY.EXE", u"Memory"},
+        {u"C:\\Jogos/Jo\\Go.exe", u"Go"},
+        {u"\\\\server\\share\\Jogo.exe", u"Jogo"},
+#else
+        // Only a slash ends a folder on Linux: a backslash is part of the name.
+        {u"/usr/games/Jo\\Go", u"Jo\\go"},
+        {u"C:\\Games\\Project1.exe", u"C:\\games\\project1"},
+        {u"D:\\MEMORY.EXE", u"D:\\memory"},
+#endif
+    };
+    for (const auto& row : rows) {
+        INFO(utf8(row.file));
+        CHECK(utf8(TitleFromFileName(row.file)) == utf8(row.title));
+    }
+}
+
+TEST_CASE("the error box adds a period after a character above the period's code") {
+    const struct {
+        const char16_t* message;
+        const char16_t* shown;
+    } rows[] = {
+        {u"Stream read error", u"Stream read error."},
+        {u"Done.", u"Done."},
+        {u"Error 7", u"Error 7."},           // a digit, code 55
+        {u"path/", u"path/."},               // 47
+        {u"range -", u"range -"},            // 45
+        {u"a,", u"a,"},                      // 44
+        {u"venceu!!!!", u"venceu!!!!"},      // 33
+        {u"file \"x\"", u"file \"x\""},      // 34
+        {u"(.png)", u"(.png)"},              // 41
+        {u"PARAB\u00C9NS", u"PARAB\u00C9NS."},
+        {u"end ", u"end "},                  // 32
+        {u"", u""},
+    };
+    for (const auto& row : rows) {
+        INFO(utf8(row.message));
+        CHECK(utf8(ErrorBoxText(row.message)) == utf8(row.shown));
+    }
+}
+
+TEST_CASE("random numbers are uniform below the bound") {
+    SetRandSeed(12345);
+    int counts[6] = {};
+    for (int i = 0; i < 60000; ++i) {
+        const int r = Random(6);
+        REQUIRE(r >= 0);
+        REQUIRE(r < 6);
+        ++counts[r];
+    }
+    for (int c : counts) {
+        CHECK(c > 9400);  // about 6 standard deviations
+        CHECK(c < 10600);
+    }
+    CHECK(Random(1) == 0);
+    CHECK(Random(0) == 0);
+    CHECK(Random(-3) == 0);
+}
+
+TEST_CASE("the same seed gives the same sequence") {
+    auto draws = [](std::uint32_t seed) {
+        SetRandSeed(seed);
+        std::vector<int> v;
+        for (int i = 0; i < 32; ++i)
+            v.push_back(Random(1000));
+        return v;
+    };
+    CHECK(draws(7) == draws(7));
+    CHECK(RandSeed() == 7u);
+    CHECK(draws(7) != draws(8));
+}
+
+TEST_CASE("text converts between UTF-16 and UTF-8") {
+    const String s = u"C:\\fotos\\cora\u00E7\u00E3o \u20AC \U0001F0A1.bmp";
+    CHECK(FromUtf8(ToUtf8(s)) == s);
+    CHECK(ToUtf8(u"\u00C9") == "\xC3\x89");
+    CHECK(FromUtf8("\xF0\x9F\x82\xA1") == u"\U0001F0A1");
+    // Malformed input becomes the replacement character, never a crash.
+    CHECK(FromUtf8("a\xFF" "b") == u"a\uFFFDb");
+    CHECK(FromUtf8("\xC0\xAF") == u"\uFFFD\uFFFD");  // overlong
+    CHECK(FromUtf8("\xE2\x82") == u"\uFFFD\uFFFD");  // cut short
+    CHECK(ToUtf8(String(1, char16_t(0xD800))) == "\xEF\xBF\xBD");
+}
+
+TEST_CASE("a picture that cannot be decoded raises the system's text") {
+    auto message = [](const bmpfile::Bytes& b) -> std::string {
+        bmp::MemorySource file(b.data(), b.size());
+        try {
+            DecodeBitmap(file, {121, 127});
+        } catch (const Exception& e) {
+            return utf8(e.Message());
+        }
+        return "";
+    };
+    const bmpfile::Bytes good = bmpfile::flat(0x336699, 3, 3);
+    CHECK(message(good) == "");
+    CHECK(message({}) == "");
+    CHECK(message(bmpfile::Bytes(good.begin(), good.begin() + 13)) == "Stream read error");
+    CHECK(message(bmpfile::bytes({'M', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})) ==
+          "Bitmap image is not valid");
+    bmp::MemorySource empty(nullptr, 0);
+    CHECK(DecodeBitmap(empty).empty());
+}
+
+TEST_CASE("only .bmp files are pictures; a refused load keeps the old picture") {
+    TPicture picture;
+    int changes = 0;
+    picture.OnChange = [&] { ++changes; };
+    for (const char16_t* name : {u"C:\\imagens\\new.png", u"C:\\imagens\\new", u"C:\\imagens.bmp\\new"}) {
+        INFO(utf8(name));
+        std::string raised;
+        try {
+            picture.LoadFromFile(name);
+        } catch (const EInvalidGraphic& e) {
+            raised = utf8(e.Message());
+        }
+        CHECK(raised.rfind("Unknown picture file extension (.", 0) == 0);
+    }
+    CHECK(changes == 0);
+    CHECK(picture.Empty());
+    std::string raised;
+    try {
+        picture.LoadFromFile(u"C:\\imagens\\new.PnG");
+    } catch (const EInvalidGraphic& e) {
+        raised = utf8(e.Message());
+    }
+    CHECK(raised == "Unknown picture file extension (.png)");
+}
