@@ -1,0 +1,331 @@
+#!/bin/bash
+# The real program in a real X server (Xvfb), driven and measured from outside
+# as a player, a window manager and a panel see it.
+#   smoke_x11.sh <game> <xtool> <scenario>
+# Scenarios:
+#   bare         no window manager: the window covers the work area and follows
+#                its change, sleeps while idle, ignores Qt's options, exits 0
+#   openbox      openbox and a tint2 panel: placement, the player's own moves and
+#                sizes kept, a work-area change placing it again, WM_CLASS
+#   boxes-bottom the win box and the error box with the panel at the bottom:
+#   boxes-top    centred on the screen, owned by the main window, no task-bar
+#                button of their own, a dialog's frame; the same with it at the top
+#   lost-display the X server killed under it (idle, a box open, the turn-back
+#                timer running) and its window killed: exit code 1, no crash
+# Exit code 77: a tool this needs is not installed.
+set -u
+game=$1
+xtool=$2
+scenario=$3
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
+done
+case $scenario in bare) ;; *)
+  for tool in openbox tint2; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
+  done ;;
+esac
+dir=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$dir"; }
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# Pictures of one colour each, in the player's own folder, so a card's face can
+# be read off the screen.
+export XDG_DATA_HOME=$dir/data
+pictures=$XDG_DATA_HOME/memorygame/drive_c/imagens
+mkdir -p "$pictures"
+back=203080
+faces=(000000 e02020 20c020 2040e0 e0e020 e020e0 20e0e0)
+"$xtool" flatbmp "$pictures/imagem.bmp" $back
+for v in 1 2 3 4 5 6; do "$xtool" flatbmp "$pictures/images ($v).bmp" "${faces[$v]}"; done
+
+# A display of its own; with a window manager and a panel unless bare.
+start_x() {  # [panel position]
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  xvfb=$!
+  pids+=("$xvfb")
+  local i=0
+  while [ ! -s "$dir/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  [ -s "$dir/display" ] || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
+  export DISPLAY=:$(cat "$dir/display")
+  rm -f "$dir/display"
+  unset WAYLAND_DISPLAY
+  if [ -n "${1:-}" ]; then
+    openbox >"$dir/openbox.log" 2>&1 &
+    pids+=($!)
+    cat >"$dir/tint2rc" <<EOF
+panel_items = T
+panel_position = $1 center horizontal
+panel_size = 100% 40
+strut_policy = follow_size
+taskbar_mode = single_desktop
+task_text = 1
+EOF
+    sleep 0.5
+    tint2 -c "$dir/tint2rc" >"$dir/tint2.log" 2>&1 &
+    pids+=($!)
+    # Until the panel's strut is in the work area.
+    i=0
+    while [ "$("$xtool" workarea | cut -d' ' -f4)" = 768 ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+  fi
+}
+stop_x() { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
+
+start_game() {
+  QT_QPA_PLATFORM=xcb "$game" "$@" 2>"$dir/game.err" &
+  game_pid=$!
+  pids+=("$game_pid")
+  win=$("$xtool" find Form1 20) || { echo "no window Form1"; cat "$dir/game.err"; exit 1; }
+}
+# Waits for the game's end: its exit code.
+end_of_game() {
+  local i=0
+  while kill -0 "$game_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  kill -0 "$game_pid" 2>/dev/null && { kill -9 "$game_pid"; echo "the game did not end"; }
+  wait "$game_pid"
+}
+
+work_area_changes() {  # from what it was
+  local i=0
+  while [ "$("$xtool" workarea)" = "$1" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+}
+covers_work_area() {  # what
+  # shellcheck disable=SC2046
+  if "$xtool" until-frame "$win" $("$xtool" workarea) 10 >"$dir/frame"; then
+    pass "$1: the window covers the work area ($("$xtool" workarea))"
+  else
+    fail "$1: the window is at $(cat "$dir/frame"), the work area is $("$xtool" workarea)"
+  fi
+}
+
+# The card's middle on the screen; cards are numbered as the game numbers them.
+card_left=(0 28 28 155 282 409 28 155 282 409 282 155 409)
+card_top=(0 114 380 380 380 380 247 247 247 247 114 114 114)
+card_at() {  # n -> x y
+  read -r ox oy < <("$xtool" origin "$win")
+  echo "$((ox + ${card_left[$1]} + 60)) $((oy + ${card_top[$1]} + 63))"
+}
+click_card() {
+  # shellcheck disable=SC2046
+  xdotool mousemove $(card_at "$1") click 1
+}
+face_of() {  # n -> the value its colour shows (0 for the back)
+  local c v
+  # shellcheck disable=SC2046
+  c=$("$xtool" pixel $(card_at "$1"))
+  [ "$c" = $back ] && { echo 0; return; }
+  for v in 1 2 3 4 5 6; do [ "$c" = "${faces[$v]}" ] && { echo $v; return; }; done
+  echo "?$c"
+}
+new_game() {
+  read -r ox oy < <("$xtool" origin "$win")
+  xdotool mousemove $((ox + 600)) $((oy + 234)) click 1
+  sleep 0.3
+}
+
+# Finds every pair by looking: cards turned two by two (a click during the
+# turn-back wait is the next first pick), then each pair clicked. Leaves the
+# win box open.
+play_to_win() {
+  local n i values=()
+  for n in 1 3 5 7 9 11; do
+    click_card $n; sleep 0.15; values[$n]=$(face_of $n)
+    click_card $((n + 1)); sleep 0.15; values[$((n + 1))]=$(face_of $((n + 1)))
+    # Not a pair: until the tick has turned them back, so no tick turns the next ones.
+    i=0
+    while [ "${values[$n]}" != "${values[$((n + 1))]}" ] && [ "$(face_of $n)" != 0 ] && [ $i -lt 30 ]; do
+      sleep 0.1; i=$((i + 1))
+    done
+  done
+  local v a b
+  for v in 1 2 3 4 5 6; do
+    a=""; b=""
+    for n in 1 2 3 4 5 6 7 8 9 10 11 12; do
+      [ "${values[$n]}" = "$v" ] || continue
+      if [ -z "$a" ]; then a=$n; else b=$n; fi
+    done
+    [ -n "$a" ] && [ -n "$b" ] || { fail "value $v was not seen on two cards (${values[*]})"; return; }
+    # A pair found while looking has left play already.
+    [ "$(face_of "$a")" = 0 ] || continue
+    click_card "$a"; sleep 0.15
+    click_card "$b"; sleep 0.15
+  done
+}
+
+# A modal box: centred on the screen by its outer rectangle, transient for the
+# main window, no button of its own in the panel, no minimize or maximize.
+check_box() {  # what
+  local box frame cx cy
+  box=$("$xtool" find memorygame 10) || { fail "$1: no box"; return; }
+  frame=$("$xtool" steady "$box" 5)
+  read -r x y w h <<<"$frame"
+  cx=$((2 * x + w)); cy=$((2 * y + h))  # twice the centre
+  if [ $((cx > 1024 ? cx - 1024 : 1024 - cx)) -le 4 ] && [ $((cy > 768 ? cy - 768 : 768 - cy)) -le 4 ]; then
+    pass "$1: centred on the screen (outer rectangle $frame)"
+  else
+    fail "$1: outer rectangle $frame, its centre not the screen's (512 384)"
+  fi
+  [ "$("$xtool" transient "$box")" = "$win" ] && pass "$1: transient for the main window" ||
+    fail "$1: transient for $("$xtool" transient "$box"), not the main window $win"
+  "$xtool" tasks >"$dir/tasks"
+  [ "$(cut -d' ' -f1 "$dir/tasks")" = "$win" ] && pass "$1: the panel lists the main window only" ||
+    fail "$1: the panel lists: $(tr '\n' ';' <"$dir/tasks")"
+  # A dialog's frame is asked for: title and close, no minimize, no maximize
+  # (Motif functions 0x8 and 0x10, decorations 0x20 and 0x40). openbox keeps an
+  # iconify button on every dialog whatever it asks, and iconifies the owner with it.
+  read -r functions decorations < <("$xtool" motif "$box")
+  if [ $((0x$functions & 0x18)) = 0 ] && [ $((0x$decorations & 0x60)) = 0 ] && [ $((0x$functions & 0x20)) != 0 ]; then
+    pass "$1: asks for a dialog's frame (functions $functions, decorations $decorations)"
+  else
+    fail "$1: asks for functions $functions, decorations $decorations"
+  fi
+  "$xtool" allowed "$box" >"$dir/allowed"
+  if grep -q CLOSE "$dir/allowed" && ! grep -q MAXIMIZE "$dir/allowed"; then
+    pass "$1: the window manager allows closing it, not maximizing it"
+  else
+    fail "$1: allowed actions: $(tr '\n' ' ' <"$dir/allowed")"
+  fi
+}
+
+no_crash() {  # what, exit code, expected
+  if [ "$2" -eq "$3" ] && ! grep -q -E "Sanitizer|runtime error|Segmentation|core dumped" "$dir/game.err"; then
+    pass "$1: exit code $2"
+  else
+    fail "$1: exit code $2 (expected $3)"
+    cat "$dir/game.err"
+  fi
+}
+
+case $scenario in
+bare)
+  start_x
+  # Options that Qt would take from a command line: the game takes none.
+  start_game -platform offscreen -qwindowgeometry 100x100+10+10 -qwindowtitle Other
+  covers_work_area "shown"
+  # Idle: the context switches of all the game's threads over 3 seconds.
+  switches() { cat /proc/"$game_pid"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
+  sleep 1
+  before=$(switches)
+  sleep 3
+  wakeups=$(( $(switches) - before ))
+  [ "$wakeups" -le 5 ] && pass "idle: $wakeups wake-ups in 3 s" || fail "idle: $wakeups wake-ups in 3 s"
+  # The work area shrinks (a panel appears, as a desktop announces it): the window follows.
+  if command -v xprop >/dev/null 2>&1; then
+    xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 30, 1024, 700"
+    covers_work_area "the work area changed"
+  fi
+  "$xtool" close "$win"
+  end_of_game; no_crash "closed" $? 0
+  ;;
+openbox)
+  start_x bottom
+  start_game
+  covers_work_area "shown above a panel"
+  sleep 1  # the window manager has framed it, and the game placed it once more
+  covers_work_area "framed"
+  read -r instance class < <("$xtool" wmclass "$win")
+  launcher=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../resources/io.github.memorygame.MemoryGame.desktop")
+  [ "$instance" = "$launcher" ] && pass "WM_CLASS $instance $class matches the launcher's StartupWMClass" ||
+    fail "WM_CLASS $instance $class, the launcher says StartupWMClass=$launcher"
+  # The player's own moves and sizes: never placed again by the game.
+  act() {  # what, commands...; the outer rectangle must stay as they leave it
+    local what=$1 after later
+    shift
+    "$@"
+    after=$("$xtool" steady "$win" 5)
+    sleep 1
+    later=$("$xtool" steady "$win" 5)
+    if [ "$after" = "$later" ] && [ "$after" != "$("$xtool" workarea)" ]; then
+      pass "$what: left at $after"
+    else
+      fail "$what: at $after, then at $later (work area $("$xtool" workarea))"
+    fi
+    last=$after
+  }
+  act "moved" "$xtool" move "$win" 100 80
+  act "resized" "$xtool" resize "$win" 700 560
+  resized=$last
+  max_restore() {
+    "$xtool" maximize "$win"; "$xtool" steady "$win" 5 >/dev/null
+    "$xtool" restore "$win"
+  }
+  act "maximized and restored" max_restore
+  [ "$last" = "$resized" ] && pass "restored to the player's size" || fail "restored to $last, not $resized"
+  min_restore() {
+    "$xtool" minimize "$win"; sleep 0.5
+    "$xtool" unminimize "$win"
+  }
+  act "minimized and restored" min_restore
+  [ "$last" = "$resized" ] && pass "back at the player's size" || fail "back at $last, not $resized"
+  # The work area changes (a second panel at the top): placed again.
+  area=$("$xtool" workarea)
+  "$xtool" strut top 30 >/dev/null &
+  strut=$!
+  pids+=("$strut")
+  work_area_changes "$area"
+  covers_work_area "a panel added at the top"
+  area=$("$xtool" workarea)
+  kill "$strut"
+  work_area_changes "$area"
+  covers_work_area "that panel gone"
+  "$xtool" close "$win"
+  end_of_game; no_crash "closed" $? 0
+  ;;
+boxes-bottom|boxes-top)
+  start_x "${scenario#boxes-}"
+  start_game
+  covers_work_area "shown"
+  new_game
+  play_to_win
+  check_box "the win box (panel at the ${scenario#boxes-})"
+  xdotool key Return; sleep 0.3
+  # The back picture becomes a folder: the next deal fails at once.
+  rm "$pictures/imagem.bmp" && mkdir "$pictures/imagem.bmp"
+  new_game
+  check_box "the error box (panel at the ${scenario#boxes-})"
+  xdotool key Return; sleep 0.3
+  rmdir "$pictures/imagem.bmp" && "$xtool" flatbmp "$pictures/imagem.bmp" $back
+  "$xtool" close "$win"
+  end_of_game; no_crash "closed" $? 0
+  ;;
+lost-display)
+  for when in idle "a box open" "the turn-back timer running" "its window killed"; do
+    start_x bottom
+    start_game
+    "$xtool" until-frame "$win" $("$xtool" workarea) 10 >/dev/null
+    case $when in
+    "a box open")
+      rm "$pictures/imagem.bmp" && mkdir "$pictures/imagem.bmp"
+      new_game
+      "$xtool" find memorygame 10 >/dev/null || fail "$when: no box"
+      rmdir "$pictures/imagem.bmp" && "$xtool" flatbmp "$pictures/imagem.bmp" $back ;;
+    "the turn-back timer running")
+      new_game
+      for n in 1 2 3 4 5 6 7 8 9 10 11 12; do
+        click_card $n; sleep 0.1
+        [ $((n % 2)) = 0 ] && [ "$(face_of $n)" != 0 ] && [ "$(face_of $((n - 1)))" != "$(face_of $n)" ] && break
+      done ;;
+    esac
+    if [ "$when" = "its window killed" ]; then
+      "$xtool" kill "$win"
+    else
+      stop_x
+    fi
+    end_of_game; rc=$?
+    no_crash "X connection lost, $when" $rc 1
+    grep -q "X11 connection broke" "$dir/game.err" && pass "$when: Qt's message on stderr" ||
+      fail "$when: no message of Qt's on stderr"
+    stop_x
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    wait 2>/dev/null
+    pids=()
+  done
+  ;;
+*)
+  echo "unknown scenario $scenario"; exit 2 ;;
+esac
+[ $failures -eq 0 ]

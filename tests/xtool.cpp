@@ -1,0 +1,410 @@
+// For the X11 smoke tests: finds, measures and drives top-level windows as a
+// window manager and a panel see them.
+//   xtool find TITLE SECONDS            the id of a viewable window of that name
+//   xtool frame ID                      its outer rectangle, frame included: x y w h
+//   xtool workarea                      the work area the desktop announces: x y w h
+//   xtool until-frame ID X Y W H SECONDS  waits for that outer rectangle
+//   xtool steady ID SECONDS             waits until the outer rectangle has stopped changing; prints it
+//   xtool move ID X Y | resize ID W H   moved or resized through the window manager
+//   xtool maximize ID | restore ID | minimize ID | unminimize ID
+//   xtool strut top|bottom PIXELS       a dock that reserves that edge, until killed
+//   xtool transient ID                  the window it is transient for (0 for none)
+//   xtool tasks                         the windows a task bar lists: id and name, a line each
+//   xtool allowed ID                    the actions the window manager allows it
+//   xtool motif ID                      the frame it asks for (Motif hints): functions and decorations, in hex
+//   xtool wmclass ID                    instance and class
+//   xtool close ID | kill ID            as a window manager closes it | as xkill ends its client
+//   xtool origin ID                     where its inside (client area) begins on the screen: x y
+//   xtool pixel X Y                     the colour on the screen there, RRGGBB
+//   xtool flatbmp FILE RRGGBB           writes a card-sized picture of one colour
+//   xtool shot FILE                     the screen as a PPM picture, for looking at a failure
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+Display* d = nullptr;
+
+Atom atom(const char* name) { return XInternAtom(d, name, False); }
+
+std::vector<unsigned long> property(Window w, const char* name, Atom type) {
+    Atom actual;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(d, w, atom(name), 0, 1024, False, type, &actual, &format, &count, &after, &data) == Success &&
+        data && format == 32)
+        out.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    if (data)
+        XFree(data);
+    return out;
+}
+
+std::string name(Window w) {
+    char* n = nullptr;
+    std::string s;
+    if (XFetchName(d, w, &n) && n)
+        s = n;
+    if (n)
+        XFree(n);
+    return s;
+}
+
+Window find(Window w, const std::string& title) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && name(w) == title)
+        return w;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; ++i)
+            found = find(children[i], title);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+// The window's ancestor just below the root: the frame a window manager put round it.
+Window frameOf(Window w) {
+    for (;;) {
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n))
+            return w;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return w;
+        w = parent;
+    }
+}
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Rect& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+};
+
+Rect frame(Window w) {
+    Window root, child;
+    unsigned fw = 0, fh = 0, border, depth;
+    int rx, ry;
+    Rect r;
+    const Window f = frameOf(w);
+    XGetGeometry(d, f, &root, &rx, &ry, &fw, &fh, &border, &depth);
+    XTranslateCoordinates(d, f, root, 0, 0, &r.x, &r.y, &child);
+    r.w = int(fw);
+    r.h = int(fh);
+    return r;
+}
+
+Rect workArea() {
+    Rect r{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+    const auto v = property(DefaultRootWindow(d), "_NET_WORKAREA", XA_CARDINAL);
+    if (v.size() >= 4)
+        r = {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+    return r;
+}
+
+void print(const Rect& r) { std::printf("%d %d %d %d\n", r.x, r.y, r.w, r.h); }
+
+void clientMessage(Window w, const char* type, long a0, long a1 = 0, long a2 = 0, long a3 = 0, long a4 = 0) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = atom(type);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = a0;
+    e.xclient.data.l[1] = a1;
+    e.xclient.data.l[2] = a2;
+    e.xclient.data.l[3] = a3;
+    e.xclient.data.l[4] = a4;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+}
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+Window id(const char* s) { return Window(std::strtoul(s, nullptr, 0)); }
+
+}  // namespace
+
+// A 121 x 127 bitmap of one colour: bottom-up, 24 bits, a 40-byte header.
+int flatBitmap(const char* path, unsigned long rgb) {
+    const unsigned w = 121, h = 127, stride = (w * 3 + 3) & ~3u, size = 54 + stride * h;
+    std::vector<unsigned char> f(size, 0);
+    auto put = [&](unsigned at, unsigned v, int n) {
+        for (int i = 0; i < n; ++i)
+            f[at + unsigned(i)] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put(2, size, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, w, 4);
+    put(22, h, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            put(54 + y * stride + 3 * x, unsigned(rgb), 3);
+    FILE* out = std::fopen(path, "wb");
+    if (!out || std::fwrite(f.data(), 1, f.size(), out) != f.size())
+        return 1;
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "flatbmp") == 0)
+        return flatBitmap(argv[2], std::strtoul(argv[3], nullptr, 16));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: xtool COMMAND ... (see the source)\n");
+        return 2;
+    }
+    d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "xtool: no display\n");
+        return 2;
+    }
+    const std::string cmd = argv[1];
+    auto need = [&](int n) {
+        if (argc < n + 2) {
+            std::fprintf(stderr, "xtool %s: %d arguments\n", cmd.c_str(), n);
+            std::exit(2);
+        }
+    };
+    if (cmd == "find") {
+        need(2);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[3]) * 1000));
+        do {
+            if (Window w = find(DefaultRootWindow(d), argv[2])) {
+                std::printf("%lu\n", w);
+                return 0;
+            }
+            sleepMs(50);
+        } while (std::chrono::steady_clock::now() < until);
+        std::fprintf(stderr, "xtool: no window \"%s\"\n", argv[2]);
+        return 1;
+    }
+    if (cmd == "frame") {
+        need(1);
+        print(frame(id(argv[2])));
+        return 0;
+    }
+    if (cmd == "workarea") {
+        print(workArea());
+        return 0;
+    }
+    if (cmd == "until-frame") {
+        need(6);
+        const Rect want{std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[7]) * 1000));
+        Rect r;
+        do {
+            r = frame(id(argv[2]));
+            if (r == want)
+                return 0;
+            sleepMs(50);
+        } while (std::chrono::steady_clock::now() < until);
+        std::printf("%d %d %d %d\n", r.x, r.y, r.w, r.h);
+        return 1;
+    }
+    if (cmd == "steady") {
+        need(2);
+        // Unchanged for a third of a second, within the time given.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[3]) * 1000));
+        Rect last = frame(id(argv[2]));
+        int same = 0;
+        while (same < 7 && std::chrono::steady_clock::now() < until) {
+            sleepMs(50);
+            const Rect r = frame(id(argv[2]));
+            same = r == last ? same + 1 : 0;
+            last = r;
+        }
+        print(last);
+        return same >= 7 ? 0 : 1;
+    }
+    if (cmd == "move" || cmd == "resize") {
+        need(3);
+        // Asked of the window manager as the window's own request would be, with
+        // the window's own gravity.
+        const Window w = id(argv[2]);
+        if (cmd == "move")
+            XMoveWindow(d, w, std::atoi(argv[3]), std::atoi(argv[4]));
+        else
+            XResizeWindow(d, w, unsigned(std::atoi(argv[3])), unsigned(std::atoi(argv[4])));
+        XFlush(d);
+        return 0;
+    }
+    if (cmd == "maximize" || cmd == "restore") {
+        need(1);
+        clientMessage(id(argv[2]), "_NET_WM_STATE", cmd == "maximize" ? 1 : 0, long(atom("_NET_WM_STATE_MAXIMIZED_VERT")),
+                      long(atom("_NET_WM_STATE_MAXIMIZED_HORZ")), 2);
+        return 0;
+    }
+    if (cmd == "minimize") {
+        need(1);
+        XIconifyWindow(d, id(argv[2]), DefaultScreen(d));
+        XFlush(d);
+        return 0;
+    }
+    if (cmd == "unminimize") {
+        need(1);
+        clientMessage(id(argv[2]), "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0);
+        return 0;
+    }
+    if (cmd == "strut") {
+        need(2);
+        const bool top = std::strcmp(argv[2], "top") == 0;
+        const int px = std::atoi(argv[3]);
+        const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+        const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, top ? 0 : sh - px, unsigned(sw), unsigned(px), 0,
+                                             0, 0x404040);
+        const long type = long(atom("_NET_WM_WINDOW_TYPE_DOCK"));
+        XChangeProperty(d, w, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&type), 1);
+        long strut[12] = {};
+        strut[top ? 2 : 3] = px;          // top or bottom
+        strut[top ? 8 : 10] = 0;          // its start x
+        strut[top ? 9 : 11] = sw - 1;     // its end x
+        XChangeProperty(d, w, atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(strut), 12);
+        XChangeProperty(d, w, atom("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(strut), 4);
+        XMapWindow(d, w);
+        XFlush(d);
+        std::printf("%lu\n", w);
+        std::fflush(stdout);
+        for (;;) {
+            XEvent e;
+            XNextEvent(d, &e);
+        }
+    }
+    if (cmd == "transient") {
+        need(1);
+        Window t = 0;
+        XGetTransientForHint(d, id(argv[2]), &t);
+        std::printf("%lu\n", t);
+        return 0;
+    }
+    if (cmd == "tasks") {
+        const Atom skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
+        for (unsigned long w : property(DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW)) {
+            Window t = 0;
+            if (XGetTransientForHint(d, Window(w), &t) && t)
+                continue;
+            bool skipped = false;
+            for (unsigned long s : property(Window(w), "_NET_WM_STATE", XA_ATOM))
+                skipped = skipped || s == skip;
+            const auto type = property(Window(w), "_NET_WM_WINDOW_TYPE", XA_ATOM);
+            if (skipped || (!type.empty() && type[0] == atom("_NET_WM_WINDOW_TYPE_DOCK")))
+                continue;
+            std::printf("%lu %s\n", w, name(Window(w)).c_str());
+        }
+        return 0;
+    }
+    if (cmd == "allowed") {
+        need(1);
+        for (unsigned long a : property(id(argv[2]), "_NET_WM_ALLOWED_ACTIONS", XA_ATOM)) {
+            char* n = XGetAtomName(d, Atom(a));
+            std::printf("%s\n", n);
+            XFree(n);
+        }
+        return 0;
+    }
+    if (cmd == "motif") {
+        need(1);
+        const Atom hints = atom("_MOTIF_WM_HINTS");
+        Atom actual;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, id(argv[2]), hints, 0, 5, False, hints, &actual, &format, &count, &after, &data) !=
+                Success ||
+            !data || count < 3)
+            return 1;
+        const auto* v = reinterpret_cast<unsigned long*>(data);
+        std::printf("%lx %lx\n", v[0] & 1 ? v[1] : 0xFFFFFFFFul, v[0] & 2 ? v[2] : 0xFFFFFFFFul);
+        XFree(data);
+        return 0;
+    }
+    if (cmd == "wmclass") {
+        need(1);
+        XClassHint hint{};
+        if (!XGetClassHint(d, id(argv[2]), &hint))
+            return 1;
+        std::printf("%s %s\n", hint.res_name, hint.res_class);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        return 0;
+    }
+    if (cmd == "close") {
+        need(1);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = id(argv[2]);
+        e.xclient.message_type = atom("WM_PROTOCOLS");
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(atom("WM_DELETE_WINDOW"));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, id(argv[2]), False, NoEventMask, &e);
+        XFlush(d);
+        return 0;
+    }
+    if (cmd == "kill") {
+        need(1);
+        XKillClient(d, id(argv[2]));
+        XFlush(d);
+        XSync(d, False);
+        return 0;
+    }
+    if (cmd == "origin") {
+        need(1);
+        Window child;
+        int x = 0, y = 0;
+        XTranslateCoordinates(d, id(argv[2]), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        std::printf("%d %d\n", x, y);
+        return 0;
+    }
+    if (cmd == "shot") {
+        need(1);
+        const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
+        XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        FILE* f = img ? std::fopen(argv[2], "wb") : nullptr;
+        if (!f)
+            return 1;
+        std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned long p = XGetPixel(img, x, y);
+                const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                              static_cast<unsigned char>(p)};
+                std::fwrite(rgb, 1, 3, f);
+            }
+        XDestroyImage(img);
+        return std::fclose(f) == 0 ? 0 : 1;
+    }
+    if (cmd == "pixel") {
+        need(2);
+        XImage* img = XGetImage(d, DefaultRootWindow(d), std::atoi(argv[2]), std::atoi(argv[3]), 1, 1, AllPlanes, ZPixmap);
+        if (!img)
+            return 1;
+        std::printf("%06lx\n", XGetPixel(img, 0, 0) & 0xFFFFFF);
+        XDestroyImage(img);
+        return 0;
+    }
+    std::fprintf(stderr, "xtool: unknown command %s\n", cmd.c_str());
+    return 2;
+}
