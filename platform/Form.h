@@ -4,6 +4,8 @@
 
 #include "Controls.h"
 
+#include <map>
+
 namespace vcl {
 
 class TForm : public TComponent {
@@ -29,6 +31,10 @@ public:
     Property<TForm, int, &TForm::GetClientHeight, &TForm::SetClientHeight> ClientHeight{this};
 
     TNotifyEvent OnShow;
+
+    // How assistive technology describes a picture control of the form that
+    // shows the picture of a file of this name; by default, by the name itself.
+    std::map<String, String> PictureDescriptions;
 
     void Show();
     void Close();

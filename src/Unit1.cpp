@@ -92,6 +92,9 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     Panel1->Font = font(u"Rockwell", -19, clWindowText, fsBold, TFontCharset::ANSI_CHARSET);
     Panel1->TabOrder = 1;
 
+    // For assistive technology: a card that shows the back picture is face down.
+    PictureDescriptions[u"imagem.bmp"] = u"face down";
+
     Timer1 = new TTimer(this);
     Timer1->Interval = 1000;
     Timer1->Enabled = false;

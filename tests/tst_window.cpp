@@ -2,6 +2,10 @@
 // on the work area, the keyboard, and what showing it sets up.
 #include "GameSupport.h"
 
+#include "platform/Dialogs.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -394,6 +398,75 @@ private slots:
         QCOMPARE(card.pixel(card.width() - 1, card.height() - 1) & 0xFFFFFF, PictureSet::kBack);
         QCOMPARE(card.pixel(0, 0) & 0xFFFFFF, PictureSet::kBack);
         qInfo("device pixel ratio %.2f", ratio);
+    }
+
+    // ---- accessibility --------------------------------------------------------
+    // What assistive technology sees: the button, the panel's caption as a
+    // label, and each card as a graphic named by its place and described by what
+    // it shows, whose press action clicks it.
+    void accessibleButtonAndPanel() {
+        auto form = shownForm();
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(widget(form->Button1));
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("New Game"));
+        QVERIFY(button->actionInterface());
+        QVERIFY(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(widget(form->Panel1));
+        QVERIFY(panel);
+        QCOMPARE(panel->role(), QAccessible::StaticText);
+        QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("MEMORY GAME - JOGO DA MEMORIA"));
+        PictureSet pictures;
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(form->Image1->Tag != 0);  // dealt
+    }
+
+    void accessibleCards_data() {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("name");
+        const int numbers[3][4] = {{1, 11, 10, 12}, {6, 7, 8, 9}, {2, 3, 4, 5}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                QTest::addRow("Image%d", numbers[r][c]) << numbers[r][c] << QStringLiteral("row %1, card %2").arg(r + 1).arg(c + 1);
+    }
+    void accessibleCards() {
+        QFETCH(int, number);
+        QFETCH(QString, name);
+        PictureSet pictures;
+        auto form = shownForm();
+        TImage* card = Cards[number];
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget(card));
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::Graphic);
+        QCOMPARE(a->text(QAccessible::Name), name);
+        QCOMPARE(a->text(QAccessible::Description), QStringLiteral("empty"));
+        QVERIFY(a->actionInterface());
+        QCOMPARE(a->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        QVERIFY(a->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()).isEmpty());
+        form->Button1Click(form->Button1);
+        QCOMPARE(a->text(QAccessible::Description), QStringLiteral("face down"));
+        // Pressed: clicked as the mouse clicks it, and it shows its face.
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(FirstCard, card);
+        QCOMPARE(ClickCount, 1);
+        QCOMPARE(a->text(QAccessible::Description), QStringLiteral("images (%1).bmp").arg(card->Tag));
+    }
+
+    // A press while a box is open does nothing, as a click does nothing then.
+    void accessiblePressWhileABoxIsOpen() {
+        PictureSet pictures;
+        auto form = shownForm();
+        form->Button1Click(form->Button1);
+        const int before = ClickCount;
+        BoxCloser boxes([&](QMessageBox*) {
+            QAccessible::queryAccessibleInterface(widget(form->Image2))
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::pressAction());
+        });
+        ShowMessage(u"x");
+        QCOMPARE(boxes.seen.size(), std::size_t(1));
+        QCOMPARE(ClickCount, before);
+        QCOMPARE(FirstCard, nullptr);
     }
 
     // The program's own start-up: the first form is the main window, shown by the

@@ -1,6 +1,11 @@
 // Picture controls, push buttons and panels as Qt widgets.
 #include "QtBridge.h"
 
+#include "platform/Accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -22,6 +27,7 @@ public:
     ImageWidget(TImage* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
         setFocusPolicy(Qt::NoFocus);
     }
+    TImage* owner() const { return owner_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override {
@@ -106,6 +112,7 @@ public:
     PanelWidget(TPanel* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
         setFocusPolicy(Qt::NoFocus);
     }
+    TPanel* owner() const { return owner_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -127,6 +134,58 @@ protected:
 private:
     TPanel* owner_;
 };
+
+// A card for assistive technology: a graphic that can be pressed, named by its
+// place and described by what it shows. Pressing it clicks it as the mouse does.
+class CardAccessible final : public QAccessibleWidget {
+public:
+    explicit CardAccessible(ImageWidget* w) : QAccessibleWidget(w, QAccessible::Graphic), card_(w->owner()) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return QString::fromStdU16String(AccessibleName(*card_));
+        if (t == QAccessible::Description)
+            return QString::fromStdU16String(AccessibleDescription(*card_));
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& action) override {
+        // While a box is open no click reaches the window, and no press does.
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (action == pressAction() && (!modal || modal == widget()->window()))
+            Dispatch(card_->OnClick, card_);
+    }
+
+private:
+    TImage* card_;
+};
+
+// The panel's caption, as a label.
+class PanelAccessible final : public QAccessibleWidget {
+public:
+    explicit PanelAccessible(PanelWidget* w) : QAccessibleWidget(w, QAccessible::StaticText), panel_(w->owner()) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return QString::fromStdU16String(panel_->GetCaption());
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    TPanel* panel_;
+};
+
+QAccessibleInterface* accessibleFor(const QString&, QObject* o) {
+    if (auto* card = dynamic_cast<ImageWidget*>(o))
+        return new CardAccessible(card);
+    if (auto* panel = dynamic_cast<PanelWidget*>(o))
+        return new PanelAccessible(panel);
+    return nullptr;
+}
+
+void installAccessibility() {
+    static const bool installed = (QAccessible::installFactory(accessibleFor), true);
+    (void)installed;
+}
 
 std::unique_ptr<Native> nativeFor(QWidget* w) {
     auto n = std::make_unique<Native>();
@@ -196,7 +255,13 @@ TImage::TImage(TForm* AOwner)
     : TControl(AOwner, detail::nativeFor(new detail::ImageWidget(this, detail::WidgetOf(*AOwner)))),
       Picture(&picture_) {
     SetBounds(0, 0, 105, 105);
-    picture_.OnChange = [this] { Native().widget->update(); };
+    detail::installAccessibility();
+    picture_.OnChange = [this] {
+        QWidget* w = Native().widget;
+        w->update();
+        QAccessibleEvent changed(w, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    };
     // Only the part inside the control is ever drawn, so only that is read.
     picture_.Visible = [this] {
         return bmp::Clip{static_cast<std::uint32_t>(GetWidth()), static_cast<std::uint32_t>(GetHeight())};
@@ -217,6 +282,7 @@ void TButton::SetTabStop(bool v) { Native().widget->setFocusPolicy(v ? Qt::Stron
 
 TPanel::TPanel(TForm* AOwner)
     : TTextControl(AOwner, detail::nativeFor(new detail::PanelWidget(this, detail::WidgetOf(*AOwner)))) {
+    detail::installAccessibility();
     SetBounds(0, 0, 185, 41);
 }
 

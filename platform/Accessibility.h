@@ -1,0 +1,17 @@
+// What assistive technology is told about a picture control: where it is and
+// what it shows. The back ends hand these texts to the system's interfaces.
+#pragma once
+
+#include "Controls.h"
+
+namespace vcl {
+
+// "row 1, card 2": its place among the picture controls of its form, rows from
+// the top and cards from the left.
+String AccessibleName(const TImage& image);
+
+// "empty" with no picture; otherwise its form's description of the picture's
+// file (TForm::PictureDescriptions), or the file's name, "images (3).bmp".
+String AccessibleDescription(const TImage& image);
+
+}  // namespace vcl
