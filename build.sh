@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")"
 
-build_packages="build-essential cmake ninja-build qt6-base-dev qt6-qpa-plugins \
+build_packages="build-essential cmake ninja-build file zlib1g-dev qt6-base-dev qt6-qpa-plugins \
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-slab fonts-roboto-unhinted"
 test_packages="$build_packages libx11-dev xvfb xauth x11-utils openbox desktop-file-utils appstream dpkg-dev file \
   libstb-dev clang libclang-rt-14-dev binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev"

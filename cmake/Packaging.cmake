@@ -1,17 +1,46 @@
-# The Debian package (Linux).
+# The Debian package (Linux): the program in /usr/games, its data in
+# /usr/share/memorygame, with the documentation that Debian asks of a package.
 if(WIN32)
   return()
 endif()
+
+# Compressed as Debian wants them: the most, and without a time stamp.
+set(doc_dir ${CMAKE_BINARY_DIR}/doc)
+file(MAKE_DIRECTORY ${doc_dir})
+add_custom_command(OUTPUT ${doc_dir}/changelog.gz
+  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/resources/debian/changelog > ${doc_dir}/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/resources/debian/changelog)
+add_custom_command(OUTPUT ${doc_dir}/memorygame.6.gz
+  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/resources/memorygame.6 > ${doc_dir}/memorygame.6.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/resources/memorygame.6)
+add_custom_target(memorygame_docs ALL DEPENDS ${doc_dir}/changelog.gz ${doc_dir}/memorygame.6.gz)
+install(FILES ${doc_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/resources/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/memorygame)
+install(FILES ${doc_dir}/memorygame.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
 set(CPACK_PACKAGE_NAME memorygame)
 set(CPACK_PACKAGE_VENDOR "Memory Game developers")
-set(CPACK_PACKAGE_CONTACT "Memory Game developers <maintainers@users.noreply.example>")
+set(CPACK_PACKAGE_CONTACT "Memory Game developers <maintainers@users.noreply.github.com>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Memory card game: twelve cards, six pairs")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "memory card game: twelve cards, six pairs")
+# Lines as Debian shows them: under 80 characters, paragraphs apart.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "A one-window game of concentration. Twelve cards lie face down in three"
+  "rows of four, with six pictures dealt onto them in pairs. Turn two cards"
+  "at a time: a pair stays face up and leaves play, two different pictures"
+  "turn face down again after a second. Find all six pairs to win; New Game"
+  "deals a fresh arrangement at any time."
+  "."
+  "The game brings its own pictures. Any of them may be replaced by a Windows"
+  "bitmap of the player's own, put in ~/.local/share/memorygame/drive_c/imagens"
+  "under the same name.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The platform plugins (xcb, offscreen) live outside libqt6widgets6; without them no window opens.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-extra, fonts-roboto-slab, fonts-roboto-unhinted")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the Debian package, unpacks it into a scratch root as dpkg would,
-# and starts the installed game there.
+# Builds the Debian package, checks it with lintian as a distribution would,
+# unpacks it into a scratch root as dpkg would, and starts the installed game.
 #   package.sh <build folder>
 set -eu
 build=$1
@@ -13,14 +13,32 @@ dpkg-deb --info "$deb" | tee deb-info.txt
 grep -q 'Depends:.*libqt6widgets6' deb-info.txt
 grep -q 'Depends:.*qt6-qpa-plugins' deb-info.txt
 grep -q 'Version: 1.0.0.0' deb-info.txt
+grep -q 'Section: games' deb-info.txt
+
+# No error and no warning; what lintian only notes is listed.
+if command -v lintian >/dev/null 2>&1; then
+  lintian --pedantic -E -I --tag-display-limit 0 "$deb" >lintian.log 2>&1 || true
+  cat lintian.log
+  if grep -E '^[EW]:' lintian.log; then
+    echo "lintian finds errors or warnings"
+    exit 1
+  fi
+else
+  echo "lintian is not installed: the package is not checked by it"
+fi
+
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 for f in usr/games/memorygame usr/share/memorygame/drive_c/imagens/imagem.bmp \
          "usr/share/memorygame/drive_c/imagens/images (6).bmp" \
-         usr/share/applications/io.github.memorygame.MemoryGame.desktop \
-         usr/share/metainfo/io.github.memorygame.MemoryGame.metainfo.xml \
-         usr/share/icons/hicolor/256x256/apps/io.github.memorygame.MemoryGame.png usr/share/icons/hicolor/16x16/apps/io.github.memorygame.MemoryGame.png; do
+         usr/share/applications/io.github.memorygame.memorygame.desktop \
+         usr/share/metainfo/io.github.memorygame.memorygame.metainfo.xml \
+         usr/share/doc/memorygame/copyright usr/share/doc/memorygame/changelog.gz usr/share/man/man6/memorygame.6.gz; do
+  [ -e "$root/$f" ] || { echo "missing from the package: $f"; exit 1; }
+done
+for size in 16 24 32 48 64 128 256; do
+  f=usr/share/icons/hicolor/${size}x${size}/apps/io.github.memorygame.memorygame.png
   [ -e "$root/$f" ] || { echo "missing from the package: $f"; exit 1; }
 done
 # The installed game starts and runs until it is stopped.

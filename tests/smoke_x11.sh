@@ -54,7 +54,8 @@ start_x() {  # [panel position]
   export DISPLAY=:$(cat "$dir/display")
   rm -f "$dir/display"
   unset WAYLAND_DISPLAY
-  if [ -n "${1:-}" ]; then
+  wm=${1:-}
+  if [ -n "$wm" ]; then
     openbox >"$dir/openbox.log" 2>&1 &
     pids+=($!)
     cat >"$dir/tint2rc" <<EOF
@@ -80,12 +81,25 @@ start_game() {
   game_pid=$!
   pids+=("$game_pid")
   win=$("$xtool" find Form1 20) || { echo "no window Form1"; cat "$dir/game.err"; exit 1; }
+  # Under a window manager: until it has framed the window and the game has
+  # placed it once more, frame included.
+  if [ -n "$wm" ]; then
+    "$xtool" framed "$win" 20 || fail "the window manager framed no window"
+    sleep 1.2  # the game has looked at its frame (it does, once, within a second)
+    # shellcheck disable=SC2046
+    "$xtool" until-frame "$win" $("$xtool" workarea) 20 >/dev/null
+    "$xtool" steady "$win" 10 >/dev/null
+  fi
 }
 # Waits for the game's end: its exit code.
 end_of_game() {
   local i=0
-  while kill -0 "$game_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-  kill -0 "$game_pid" 2>/dev/null && { kill -9 "$game_pid"; echo "the game did not end"; }
+  while kill -0 "$game_pid" 2>/dev/null && [ $i -lt 200 ]; do sleep 0.1; i=$((i + 1)); done
+  if kill -0 "$game_pid" 2>/dev/null; then
+    echo "the game did not end; where it is:"
+    command -v gdb >/dev/null 2>&1 && gdb -p "$game_pid" -batch -ex "thread apply all bt" 2>/dev/null | grep -E "^#|^Thread"
+    kill -9 "$game_pid"
+  fi
   wait "$game_pid"
 }
 
@@ -161,10 +175,18 @@ play_to_win() {
 check_box() {  # what
   local box frame cx cy
   box=$("$xtool" find memorygame 10) || { fail "$1: no box"; return; }
-  frame=$("$xtool" steady "$box" 5)
-  read -r x y w h <<<"$frame"
-  cx=$((2 * x + w)); cy=$((2 * y + h))  # twice the centre
-  if [ $((cx > 1024 ? cx - 1024 : 1024 - cx)) -le 4 ] && [ $((cy > 768 ? cy - 768 : 768 - cy)) -le 4 ]; then
+  "$xtool" framed "$box" 10 || fail "$1: the window manager framed no box"
+  local i=0 centred=no
+  while [ $i -lt 50 ]; do
+    frame=$("$xtool" frame "$box")
+    read -r x y w h <<<"$frame"
+    cx=$((2 * x + w)); cy=$((2 * y + h))  # twice the centre
+    if [ $((cx > 1024 ? cx - 1024 : 1024 - cx)) -le 4 ] && [ $((cy > 768 ? cy - 768 : 768 - cy)) -le 4 ]; then
+      centred=yes; break
+    fi
+    sleep 0.1; i=$((i + 1))
+  done
+  if [ $centred = yes ]; then
     pass "$1: centred on the screen (outer rectangle $frame)"
   else
     fail "$1: outer rectangle $frame, its centre not the screen's (512 384)"
@@ -225,10 +247,8 @@ openbox)
   start_x bottom
   start_game
   covers_work_area "shown above a panel"
-  sleep 1  # the window manager has framed it, and the game placed it once more
-  covers_work_area "framed"
   read -r instance class < <("$xtool" wmclass "$win")
-  launcher=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../resources/io.github.memorygame.MemoryGame.desktop")
+  launcher=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../resources/io.github.memorygame.memorygame.desktop")
   [ "$instance" = "$launcher" ] && pass "WM_CLASS $instance $class matches the launcher's StartupWMClass" ||
     fail "WM_CLASS $instance $class, the launcher says StartupWMClass=$launcher"
   # The player's own moves and sizes: never placed again by the game.

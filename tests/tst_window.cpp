@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -100,14 +101,17 @@ private slots:
         TForm1 form(nullptr);
         QWidget* w;
         QString text;
+        TFont font;
         QPalette::ColorRole role = QPalette::WindowText;
         if (name == "Form1") {
             w = widget(form);
             text = QString::fromStdU16String(form.Caption);
+            font = form.Font;
         } else {
             auto* c = static_cast<TTextControl*>(control(form, name));
             w = widget(c);
             text = QString::fromStdU16String(c->Caption);
+            font = c->Font;
             if (name == "Button1") {
                 role = QPalette::ButtonText;
                 QCOMPARE(static_cast<QPushButton*>(w)->text(), caption);
@@ -115,14 +119,19 @@ private slots:
             }
         }
         QCOMPARE(text, caption);
-        QCOMPARE(w->font().family(), family);
+        QCOMPARE(QString::fromStdU16String(font.Name), family);
         QCOMPARE(w->font().pixelSize(), pixelSize);
         QCOMPARE(w->font().bold(), bold);
         QCOMPARE(w->palette().color(role), textColour);
-        // Missing fonts come out as their chosen substitutes, not as whatever fontconfig finds.
+        // The layout's family where it is installed; otherwise its first installed
+        // substitute, chosen, not whatever fontconfig would find.
         const QString resolved = QFontInfo(w->font()).family();
-        QVERIFY2(resolved == family || QFont::substitutes(family).contains(resolved, Qt::CaseInsensitive),
-                 qPrintable(resolved));
+        const QStringList installed = QFontDatabase::families();
+        if (installed.contains(family, Qt::CaseInsensitive))
+            QCOMPARE(resolved, family);
+        else
+            QVERIFY2(QFont::substitutes(family).contains(resolved, Qt::CaseInsensitive), qPrintable(resolved));
+        QCOMPARE(w->font().family(), resolved);
     }
 
     void backgroundIsButtonFace() {

@@ -5,6 +5,7 @@
 //   xtool workarea                      the work area the desktop announces: x y w h
 //   xtool until-frame ID X Y W H SECONDS  waits for that outer rectangle
 //   xtool steady ID SECONDS             waits until the outer rectangle has stopped changing; prints it
+//   xtool framed ID SECONDS             waits until a window manager has framed it (_NET_FRAME_EXTENTS)
 //   xtool move ID X Y | resize ID W H   moved or resized through the window manager
 //   xtool maximize ID | restore ID | minimize ID | unminimize ID
 //   xtool strut top|bottom PIXELS       a dock that reserves that edge, until killed
@@ -178,6 +179,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xtool: no display\n");
         return 2;
     }
+    // Whatever was asked has reached the server before this ends.
+    std::atexit([] { XSync(d, False); });
     const std::string cmd = argv[1];
     auto need = [&](int n) {
         if (argc < n + 2) {
@@ -219,6 +222,17 @@ int main(int argc, char** argv) {
             sleepMs(50);
         } while (std::chrono::steady_clock::now() < until);
         std::printf("%d %d %d %d\n", r.x, r.y, r.w, r.h);
+        return 1;
+    }
+    if (cmd == "framed") {
+        need(2);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[3]) * 1000));
+        do {
+            if (frameOf(id(argv[2])) != id(argv[2]) &&
+                property(id(argv[2]), "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4)
+                return 0;
+            sleepMs(50);
+        } while (std::chrono::steady_clock::now() < until);
         return 1;
     }
     if (cmd == "steady") {

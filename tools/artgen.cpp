@@ -399,7 +399,7 @@ int main(int argc, char** argv) {
     }
     for (int n : {16, 24, 32, 48, 64, 128, 256}) {
         const std::string file = icons + "/" + std::to_string(n) + "x" + std::to_string(n) +
-                                 "/apps/io.github.memorygame.MemoryGame.png";
+                                 "/apps/io.github.memorygame.memorygame.png";
         if (!writeFile(file, png(icon(n)))) {
             std::fprintf(stderr, "artgen: cannot write %s\n", file.c_str());
             return 1;

@@ -76,7 +76,7 @@ void TApplication::Initialize() {
     }
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's closing ends the loop
     // Matches the running window to its launcher, as desktops group them.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.memorygame.MemoryGame"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.memorygame.memorygame"));
     const QIcon icon = applicationIcon();
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 
 namespace vcl {
@@ -32,6 +33,12 @@ protected:
         followPrimaryScreen();
         // Until the window manager has decorated the window its frame is not known.
         awaitingFrame_ = placedWith_.isNull();
+        if (awaitingFrame_) {
+            // The frame may come without an event of its own after it: look
+            // again a few times in the first second, then never.
+            for (int ms : {100, 300, 1000})
+                QTimer::singleShot(ms, this, [this] { frameMayBeKnown(); });
+        }
         Dispatch(owner_->OnShow, owner_);
     }
 
@@ -40,12 +47,17 @@ protected:
     // once. Later changes of the frame (a maximized window loses its borders)
     // are the player's doing and place nothing.
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (awaitingFrame_ && o == windowHandle() && (e->type() == QEvent::Expose || e->type() == QEvent::Move) &&
-            isVisible() && windowHandle()->frameMargins() != placedWith_) {
+        if (o == windowHandle() &&
+            (e->type() == QEvent::Expose || e->type() == QEvent::Move || e->type() == QEvent::Resize))
+            frameMayBeKnown();
+        return QWidget::eventFilter(o, e);
+    }
+
+    void frameMayBeKnown() {
+        if (awaitingFrame_ && isVisible() && frameMargins() != placedWith_) {
             awaitingFrame_ = false;
             placeOnWorkArea();
         }
-        return QWidget::eventFilter(o, e);
     }
 
     void closeEvent(QCloseEvent* e) override {
@@ -81,9 +93,19 @@ private:
             showMaximized();
             return;
         }
-        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        const QMargins frame = frameMargins();
         placedWith_ = frame;
         setGeometry(screen_->availableGeometry().marginsRemoved(frame));
+    }
+
+    // The window manager's frame round the window: none while it is not known,
+    // and none while the system reports a frame that cannot be one (it can,
+    // in the moment the window is being reparented).
+    QMargins frameMargins() const {
+        const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        const bool sane = m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 && m.left() < 200 &&
+                          m.top() < 200 && m.right() < 200 && m.bottom() < 200;
+        return sane ? m : QMargins();
     }
 
     void realign() {

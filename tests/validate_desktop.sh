@@ -1,0 +1,17 @@
+#!/bin/sh
+# The desktop entry and the AppStream metainfo, as software centres check them:
+# no error, no warning, nothing pedantic.
+#   validate_desktop.sh <desktop file> <metainfo file>
+set -u
+for tool in desktop-file-validate appstreamcli; do
+  command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
+done
+out=$(desktop-file-validate "$1" 2>&1)
+[ -z "$out" ] || { echo "desktop-file-validate: $out"; exit 1; }
+echo "desktop-file-validate: no remarks"
+# AppStream before 1.0 (Debian 12 has 0.16) does not know <developer> yet, the
+# element that replaces <developer_name>: that one remark is expected of it.
+all=$(appstreamcli validate --no-net --pedantic --no-color "$2" 2>&1) || { echo "appstreamcli: $all"; exit 1; }
+out=$(echo "$all" | grep -E '^[EWIP]:' | grep -v -E '^I: [^ ]+ unknown-tag developer$')
+[ -z "$out" ] || { echo "appstreamcli: $out"; exit 1; }
+echo "appstreamcli validate --pedantic: no remarks ($(appstreamcli --version | head -n 1))"
