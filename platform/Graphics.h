@@ -4,6 +4,7 @@
 #include "Types.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vcl {
 
@@ -27,14 +28,23 @@ inline constexpr int GetBValue(TColor c) { return static_cast<int>((c >> 16) & 0
 
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned;
-enum class TFontCharset { DEFAULT_CHARSET, ANSI_CHARSET };
+// A character set, by the system's own numbers (which windows.h also defines).
+using TFontCharset = std::uint8_t;
+#ifndef ANSI_CHARSET
+inline constexpr TFontCharset ANSI_CHARSET = 0;
+inline constexpr TFontCharset DEFAULT_CHARSET = 1;
+#endif
+
+// The installed families that stand in for a font the layout names where it
+// is missing, closest first.
+const std::vector<String>& FontSubstitutes(const String& family);
 
 struct TFont {
     String Name = u"Tahoma";
     int Height = -11;  // negative: the character height in pixels, without leading
     TColor Color = clWindowText;
     TFontStyles Style = 0;
-    TFontCharset Charset = TFontCharset::DEFAULT_CHARSET;
+    TFontCharset Charset = DEFAULT_CHARSET;
 };
 
 }  // namespace vcl

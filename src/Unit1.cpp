@@ -54,7 +54,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     ClientWidth = 698;
     ClientHeight = 550;
     Color = clBtnFace;
-    Font = font(u"Tahoma", -11, clWindowText, 0, TFontCharset::DEFAULT_CHARSET);
+    Font = font(u"Tahoma", -11, clWindowText, 0, DEFAULT_CHARSET);
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
 
     auto card = [this](int left, int top, void (TForm1::*handler)(TObject*)) {
@@ -80,7 +80,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     Button1 = new TButton(this);
     Button1->SetBounds(552, 210, 105, 49);
     Button1->Caption = u"New Game";
-    Button1->Font = font(u"Nueva Std Cond", -24, clYellow, fsBold, TFontCharset::ANSI_CHARSET);
+    Button1->Font = font(u"Nueva Std Cond", -24, clYellow, fsBold, ANSI_CHARSET);
     Button1->TabOrder = 0;
     Button1->TabStop = true;
     Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
@@ -89,7 +89,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     Panel1->SetBounds(0, 0, 698, 73);
     Panel1->Align = TAlign::alTop;
     Panel1->Caption = u"MEMORY GAME - JOGO DA MEMORIA";
-    Panel1->Font = font(u"Rockwell", -19, clWindowText, fsBold, TFontCharset::ANSI_CHARSET);
+    Panel1->Font = font(u"Rockwell", -19, clWindowText, fsBold, ANSI_CHARSET);
     Panel1->TabOrder = 1;
 
     // For assistive technology: a card that shows the back picture is face down.

@@ -26,7 +26,6 @@ case $scenario in bare) ;; *)
   done ;;
 esac
 dir=$(mktemp -d)
-pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
 failures=0
@@ -44,37 +43,8 @@ faces=(000000 e02020 20c020 2040e0 e0e020 e020e0 20e0e0)
 for v in 1 2 3 4 5 6; do "$xtool" flatbmp "$pictures/images ($v).bmp" "${faces[$v]}"; done
 
 # A display of its own; with a window manager and a panel unless bare.
-start_x() {  # [panel position]
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-  xvfb=$!
-  pids+=("$xvfb")
-  local i=0
-  while [ ! -s "$dir/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-  [ -s "$dir/display" ] || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
-  export DISPLAY=:$(cat "$dir/display")
-  rm -f "$dir/display"
-  unset WAYLAND_DISPLAY
-  wm=${1:-}
-  if [ -n "$wm" ]; then
-    openbox >"$dir/openbox.log" 2>&1 &
-    pids+=($!)
-    cat >"$dir/tint2rc" <<EOF
-panel_items = T
-panel_position = $1 center horizontal
-panel_size = 100% 40
-strut_policy = follow_size
-taskbar_mode = single_desktop
-task_text = 1
-EOF
-    sleep 0.5
-    tint2 -c "$dir/tint2rc" >"$dir/tint2.log" 2>&1 &
-    pids+=($!)
-    # Until the panel's strut is in the work area.
-    i=0
-    while [ "$("$xtool" workarea | cut -d' ' -f4)" = 768 ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
-  fi
-}
-stop_x() { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
+# shellcheck source=xdesktop.sh
+. "$(dirname "$0")/xdesktop.sh"
 
 start_game() {
   QT_QPA_PLATFORM=xcb "$game" "$@" 2>"$dir/game.err" &

@@ -25,17 +25,14 @@ struct TApplication::Impl {
 
 namespace {
 
-// The named fonts are Windows fonts; these installed families look closest.
+// The named fonts are Windows fonts; installed families that look closest stand in.
 void substituteFonts() {
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                               {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans"),
-                                QStringLiteral("Noto Sans"), QStringLiteral("Liberation Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Rockwell"),
-                               {QStringLiteral("Roboto Slab"), QStringLiteral("Noto Serif"),
-                                QStringLiteral("DejaVu Serif")});
-    QFont::insertSubstitutions(QStringLiteral("Nueva Std Cond"),
-                               {QStringLiteral("Roboto Condensed"), QStringLiteral("DejaVu Sans Condensed"),
-                                QStringLiteral("Liberation Sans Narrow")});
+    for (const char16_t* family : {u"Tahoma", u"Rockwell", u"Nueva Std Cond"}) {
+        QStringList substitutes;
+        for (const String& s : FontSubstitutes(family))
+            substitutes << QString::fromStdU16String(s);
+        QFont::insertSubstitutions(QString::fromStdU16String(family), substitutes);
+    }
 }
 
 // On Wayland no client may place its own window; X11 (XWayland) lets us cover

@@ -1,1 +1,26 @@
-# Windows tests: filled in with the Windows back end.
+# The Windows build's tests, run under Wine: the shared suites (above) and the
+# Windows back end in the process, on a desktop of its own.
+set(wine_env WINEDEBUG=-all)
+set_tests_properties(test_bmp test_common PROPERTIES FIXTURES_REQUIRED wine_prefix SKIP_RETURN_CODE 77)
+# The prefix is made once, before the tests that share it.
+add_test(NAME wine_prefix COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh cmd /c exit 0)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix SKIP_RETURN_CODE 77 TIMEOUT 300
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+add_executable(test_win32 windows/test_win32.cpp BmpFile.h)
+target_link_libraries(test_win32 PRIVATE game test_main version memorygame_flags)
+set_target_properties(test_win32 PROPERTIES OUTPUT_NAME Test_win32)
+add_dependencies(test_win32 memorygame)
+
+# Windows paths of files on this side, through Wine's drive Z:.
+function(wine_path out path)
+  string(REPLACE "/" "\\" p "${path}")
+  set(${out} "Z:${p}" PARENT_SCOPE)
+endfunction()
+wine_path(exe ${CMAKE_BINARY_DIR}/bin/memorygame.exe)
+wine_path(manifest ${PROJECT_SOURCE_DIR}/resources/memorygame.manifest)
+if(MEMORYGAME_XTOOL)
+  add_test(NAME test_win32 COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL} $<TARGET_FILE:test_win32>)
+  set_tests_properties(test_win32 PROPERTIES FIXTURES_REQUIRED wine_prefix SKIP_RETURN_CODE 77 TIMEOUT 600
+    ENVIRONMENT "MEMORYGAME_EXE=${exe};MEMORYGAME_MANIFEST=${manifest}")
+endif()

@@ -1,0 +1,93 @@
+// The application object on the Windows API: start-up, the message loop and
+// what the program asks of the system.
+#include "Win32Bridge.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+namespace vcl {
+
+struct TApplication::Impl {};
+
+TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) {}
+
+TApplication::~TApplication() { DestroyComponents(); }
+
+void TApplication::Initialize() {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+}
+
+void TApplication::Run() {
+    if (mainForm_) {
+        const HWND main = detail::HwndOf(*mainForm_);
+        SendMessageW(main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(detail::ApplicationIcon(32)));
+        SendMessageW(main, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(detail::ApplicationIcon(16)));
+        // Of the show state that the process was started with, two are acted on.
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        GetStartupInfoW(&startup);
+        const WORD asked = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : WORD(SW_SHOWNORMAL);
+        detail::ShowForm(*mainForm_, asked == SW_SHOWMAXIMIZED || asked == SW_SHOWMINNOACTIVE ? asked : SW_SHOWNORMAL);
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            // Tab, Enter, Esc and the keyboard cues, as in a dialog.
+            if (IsDialogMessageW(main, &msg))
+                continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    // The window and its controls go first.
+    mainForm_ = nullptr;
+    DestroyComponents();
+}
+
+String TApplication::Title() const {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return TitleFromFileName(String(path.begin(), path.end()));
+}
+
+namespace detail {
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+HICON ApplicationIcon(int size) {
+    return static_cast<HICON>(LoadImageW(Instance(), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
+}
+
+String LowerCase(const String& s) {
+    std::wstring w = Wide(s);
+    if (!w.empty())
+        CharLowerBuffW(w.data(), DWORD(w.size()));
+    return String(w.begin(), w.end());
+}
+
+std::uint32_t ClockSeed() {
+    LARGE_INTEGER counter;
+    if (QueryPerformanceCounter(&counter))
+        return static_cast<std::uint32_t>(counter.QuadPart);
+    return GetTickCount();
+}
+
+String SystemText(DWORD code) {
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0,
+                   nullptr);
+    String s = text ? Narrow(text) : u"Error " + IntToStr(code);
+    LocalFree(text);
+    return s;
+}
+
+}  // namespace detail
+}  // namespace vcl

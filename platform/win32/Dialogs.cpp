@@ -1,0 +1,184 @@
+// The modal boxes: the system's task dialog for a message (a dialog of our
+// own where there is none), the system's message box for an error. Both are
+// owned by the main window, which they disable while they are open; their
+// message loops still deliver the timers' ticks.
+#include "Win32Bridge.h"
+
+#include "platform/Dialogs.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+namespace vcl {
+namespace detail {
+
+bool taskDialogAllowed = true;  // tests turn it off to see the dialog of our own
+void SetTaskDialogAllowed(bool allowed) { taskDialogAllowed = allowed; }
+
+namespace {
+
+HWND owner() {
+    if (TForm* main = Application->MainForm())
+        if (IsWindowVisible(HwndOf(*main)))
+            return HwndOf(*main);
+    return GetActiveWindow();
+}
+
+using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+
+// Present with common controls 6.0 (the manifest asks for them), on Windows 6.0 and later.
+TaskDialogIndirectFn taskDialog() {
+    static const auto fn = [] {
+        HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
+        if (!comctl)
+            comctl = LoadLibraryW(L"comctl32.dll");
+        return comctl ? reinterpret_cast<TaskDialogIndirectFn>(
+                            reinterpret_cast<void*>(GetProcAddress(comctl, "TaskDialogIndirect")))
+                      : nullptr;
+    }();
+    return taskDialogAllowed ? fn : nullptr;
+}
+
+// Centred on the screen by its outer rectangle (the system would centre a
+// box on the work area).
+void centreOnScreen(HWND box) {
+    RECT r;
+    GetWindowRect(box, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    SetWindowPos(box, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0, 0,
+                 SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+HRESULT CALLBACK taskDialogEvent(HWND box, UINT event, WPARAM, LPARAM, LONG_PTR) {
+    if (event == TDN_CREATED)
+        centreOnScreen(box);
+    return S_OK;
+}
+
+// The dialog of our own: the text, one OK button, centred on the screen.
+struct OwnBox {
+    const std::wstring* text;
+    const std::wstring* title;
+};
+
+constexpr int kTextId = 100;
+
+INT_PTR CALLBACK ownBoxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    switch (m) {
+    case WM_INITDIALOG: {
+        const auto* box = reinterpret_cast<const OwnBox*>(l);
+        SetWindowTextW(h, box->title->c_str());
+        const HWND text = GetDlgItem(h, kTextId), ok = GetDlgItem(h, IDOK);
+        SetWindowTextW(text, box->text->c_str());
+        SetWindowTextW(ok, L"OK");
+        // Sized to the text, in the dialog's font.
+        const HDC dc = GetDC(text);
+        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)));
+        RECT need{0, 0, 480, 0};
+        DrawTextW(dc, box->text->c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(dc, old);
+        ReleaseDC(text, dc);
+        RECT unit{0, 0, 50, 14};  // the button's size in dialog units
+        MapDialogRect(h, &unit);
+        const int margin = unit.bottom, width = std::max<int>(need.right, unit.right) + 2 * margin;
+        MoveWindow(text, margin, margin, need.right, need.bottom, FALSE);
+        MoveWindow(ok, (width - unit.right) / 2, 2 * margin + need.bottom, unit.right, unit.bottom, FALSE);
+        RECT client{0, 0, width, 3 * margin + need.bottom + unit.bottom};
+        AdjustWindowRectEx(&client, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), FALSE,
+                           DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
+        const int ow = client.right - client.left, oh = client.bottom - client.top;
+        SetWindowPos(h, nullptr, 0, 0, ow, oh, SWP_NOZORDER | SWP_NOMOVE);
+        centreOnScreen(h);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) {
+            EndDialog(h, IDOK);
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+// A dialog template in memory: the box, a static text and a push button.
+std::vector<WORD> ownBoxTemplate() {
+    std::vector<WORD> t;
+    auto dword = [&](DWORD v) {
+        t.push_back(LOWORD(v));
+        t.push_back(HIWORD(v));
+    };
+    auto text = [&](const wchar_t* s) {
+        for (; *s; ++s)
+            t.push_back(WORD(*s));
+        t.push_back(0);
+    };
+    auto align = [&] {
+        if (t.size() % 2)
+            t.push_back(0);
+    };
+    dword(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
+    dword(0);
+    t.push_back(2);  // items
+    t.push_back(0);
+    t.push_back(0);
+    t.push_back(200);
+    t.push_back(60);
+    t.push_back(0);  // no menu
+    t.push_back(0);  // the standard class
+    text(L"");       // title, set later
+    t.push_back(8);
+    text(L"MS Shell Dlg");
+    auto item = [&](DWORD style, WORD id, WORD cls) {
+        align();
+        dword(WS_CHILD | WS_VISIBLE | style);
+        dword(0);
+        t.insert(t.end(), {0, 0, 10, 10, id});
+        t.push_back(0xFFFF);
+        t.push_back(cls);
+        text(L"");
+        t.push_back(0);  // no creation data
+    };
+    item(SS_LEFT | SS_NOPREFIX, kTextId, 0x0082);
+    item(BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 0x0080);
+    return t;
+}
+
+void showOwnBox(HWND parent, const std::wstring& title, const std::wstring& text) {
+    static const std::vector<WORD> tmpl = ownBoxTemplate();
+    const OwnBox box{&text, &title};
+    DialogBoxIndirectParamW(Instance(), reinterpret_cast<const DLGTEMPLATE*>(tmpl.data()), parent, ownBoxProc,
+                            reinterpret_cast<LPARAM>(&box));
+}
+
+}  // namespace
+}  // namespace detail
+
+void ShowMessage(const String& Msg) {
+    const std::wstring title = detail::Wide(Application->Title()), text = detail::Wide(Msg);
+    const HWND parent = detail::owner();
+    if (const auto taskDialog = detail::taskDialog()) {
+        TASKDIALOGCONFIG config{};
+        config.cbSize = sizeof config;
+        config.hwndParent = parent;  // centred on the screen: no TDF_POSITION_RELATIVE_TO_WINDOW
+        config.hInstance = detail::Instance();
+        config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+        config.dwCommonButtons = TDCBF_OK_BUTTON;
+        config.pszWindowTitle = title.c_str();
+        config.pszContent = text.c_str();
+        config.pfCallback = detail::taskDialogEvent;
+        int button = 0;
+        if (SUCCEEDED(taskDialog(&config, &button, nullptr, nullptr)))
+            return;
+    }
+    detail::showOwnBox(parent, title, text);
+}
+
+void ShowErrorBox(const String& Msg) {
+    MessageBoxW(detail::owner(), detail::Wide(Msg).c_str(), detail::Wide(Application->Title()).c_str(),
+                MB_OK | MB_ICONERROR);
+}
+
+}  // namespace vcl

@@ -1,0 +1,27 @@
+#!/bin/sh
+# Runs a Windows program under Wine (Debian's wine64) in a prefix of its own,
+# made on first use in the build folder: WINEPREFIX when it is set, else
+# wine-prefix beside the program's folder. The prefix's Wine server is started
+# afresh, on this run's display, and ended after it.
+#   wine.sh <program.exe> [arguments...]
+set -u
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+[ -x "$wine" ] || { echo "wine64 is not installed"; exit 77; }
+server=$(dirname "$wine")/wineserver
+[ -x "$server" ] || server=$(command -v wineserver64 || command -v wineserver)
+: "${WINEPREFIX:=$(cd "$(dirname "$1")/.." && pwd)/wine-prefix}"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+"$server" -k 2>/dev/null
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  "$wine" wineboot -i >/dev/null 2>&1
+  # The window manager frames nothing of Wine's: a window's outer rectangle is
+  # the program's own, as on Windows, and X11 measures that.
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Decorated"="N"\r\n' >"$WINEPREFIX/decorated.reg"
+  "$wine" regedit /S "$WINEPREFIX/decorated.reg" >/dev/null 2>&1
+  "$server" -w
+fi
+"$wine" "$@"
+rc=$?
+"$server" -k 2>/dev/null
+exit $rc
