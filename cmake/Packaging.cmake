@@ -1,6 +1,8 @@
-# The Debian package (Linux): the program in /usr/games, its data in
-# /usr/share/memorygame, with the documentation that Debian asks of a package.
+# The packages: for Linux a Debian package, the program in /usr/games, its
+# data in /usr/share/memorygame, with the documentation Debian asks for; for
+# Windows an installer (NSIS) that puts the game's pictures in C:\imagens\.
 if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.cmake)
   return()
 endif()
 

@@ -169,7 +169,16 @@ TForm::TForm(TComponent* AOwner) : TComponent(AOwner), native_(std::make_unique<
 }
 
 TForm::~TForm() {
-    DestroyComponents();  // the controls go before the window that holds them
+    // The window takes its controls' windows with it, in one pass of the
+    // system's; then the controls go.
+    const HWND h = native_->hwnd;
+    SetWindowLongPtrW(h, GWLP_USERDATA, 0);
+    DestroyWindow(h);
+    native_->hwnd = nullptr;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TControl*>(Components(i)))
+            c->Native().hwnd = nullptr;  // gone with the window
+    DestroyComponents();
 }
 
 String TForm::GetCaption() const {

@@ -1,7 +1,8 @@
 # The Windows build's tests, run under Wine: the shared suites (above) and the
 # Windows back end in the process, on a desktop of its own.
 set(wine_env WINEDEBUG=-all)
-set_tests_properties(test_bmp test_common PROPERTIES FIXTURES_REQUIRED wine_prefix SKIP_RETURN_CODE 77)
+set_tests_properties(test_bmp test_common PROPERTIES FIXTURES_REQUIRED wine_prefix SKIP_RETURN_CODE 77
+  RESOURCE_LOCK wine_prefix)
 # The prefix is made once, before the tests that share it.
 add_test(NAME wine_prefix COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh cmd /c exit 0)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix SKIP_RETURN_CODE 77 TIMEOUT 300
@@ -22,5 +23,19 @@ wine_path(manifest ${PROJECT_SOURCE_DIR}/resources/memorygame.manifest)
 if(MEMORYGAME_XTOOL)
   add_test(NAME test_win32 COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL} $<TARGET_FILE:test_win32>)
   set_tests_properties(test_win32 PROPERTIES FIXTURES_REQUIRED wine_prefix SKIP_RETURN_CODE 77 TIMEOUT 600
-    ENVIRONMENT "MEMORYGAME_EXE=${exe};MEMORYGAME_MANIFEST=${manifest}")
+    RESOURCE_LOCK wine_prefix ENVIRONMENT "MEMORYGAME_EXE=${exe};MEMORYGAME_MANIFEST=${manifest}")
+endif()
+
+# The program as a player meets it: X11 input, a prefix of its own.
+add_executable(wintool windows/wintool.cpp)
+target_link_libraries(wintool PRIVATE memorygame_flags)
+target_compile_definitions(wintool PRIVATE UNICODE _UNICODE)
+if(MEMORYGAME_XTOOL)
+  add_test(NAME wine_smoke COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/smoke_wine.sh $<TARGET_FILE:memorygame>
+           $<TARGET_FILE:wintool> ${MEMORYGAME_XTOOL})
+  set_tests_properties(wine_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  # The installer, built and run, and the game it installed.
+  add_test(NAME windows_installer COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer.sh ${CMAKE_BINARY_DIR}
+           ${MEMORYGAME_XTOOL})
+  set_tests_properties(windows_installer PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 RUN_SERIAL ON)
 endif()
