@@ -2,15 +2,18 @@
 # Sets up a Debian or Ubuntu machine for the game, then builds and starts it
 # or builds and runs every test.
 #   ./build.sh play    install what is missing, build, start the game
-#   ./build.sh test    install what is missing, build (also with the sanitizers
-#                      and the fuzzer), run the whole test suite headless
+#   ./build.sh test    install what is missing, build (also with the sanitizers,
+#                      the fuzzer, and for Windows), run the whole test suite
 set -eu
 cd "$(dirname "$0")"
 
 build_packages="build-essential cmake ninja-build file zlib1g-dev qt6-base-dev qt6-qpa-plugins \
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-slab fonts-roboto-unhinted"
-test_packages="$build_packages libx11-dev xvfb xauth x11-utils openbox desktop-file-utils appstream dpkg-dev file \
-  libstb-dev clang libclang-rt-14-dev binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev"
+# The tests' own: X servers and desktops, validators, the decoder's test
+# libraries, the fuzzer's compiler, and Windows' cross compiler, Wine and NSIS.
+test_packages="$build_packages libx11-dev xvfb xauth x11-utils openbox tint2 xdotool strace \
+  desktop-file-utils appstream dpkg-dev lintian doctest-dev libstb-dev clang libclang-rt-14-dev \
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64 nsis"
 
 install() {
   missing=""
@@ -26,6 +29,7 @@ install() {
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)
+parallel=$(( jobs < 4 ? jobs : 4 ))
 
 case "${1:-}" in
 play)
@@ -36,18 +40,22 @@ play)
   ;;
 test)
   install $test_packages
-  # The decoder's fuzzer, a short run seeded with the BMP Suite.
+  # The decoder's fuzzer, a short run from its seeds (and the BMP Suite, where it is).
   cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz
   ctest --test-dir build-fuzz --output-on-failure
   # Everything again with AddressSanitizer and UndefinedBehaviorSanitizer.
-  cmake -S . -B build-asan -G Ninja -DMEMORYGAME_SANITIZE=ON -DMEMORYGAME_BENCH=OFF
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEMORYGAME_SANITIZE=ON -DMEMORYGAME_BENCH=OFF
   cmake --build build-asan
-  ctest --test-dir build-asan --output-on-failure -j "$(( jobs < 4 ? jobs : 4 ))"
+  ctest --test-dir build-asan --output-on-failure -j "$parallel"
+  # The Windows program, cross-built, its tests under Wine.
+  cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+  cmake --build build-windows
+  ctest --test-dir build-windows --output-on-failure -j "$parallel"
   # The plain build last: its summary is the suite's.
   cmake -S . -B build -G Ninja -DMEMORYGAME_TESTS=ON -DMEMORYGAME_BENCH=ON
   cmake --build build
-  ctest --test-dir build --output-on-failure -j "$(( jobs < 4 ? jobs : 4 ))"
+  ctest --test-dir build --output-on-failure -j "$parallel"
   ;;
 *)
   echo "usage: ./build.sh play | test" >&2
