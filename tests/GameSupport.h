@@ -1,25 +1,12 @@
 // A window of the game for a test, with the game state as at program start.
 #pragma once
 
+#include "GameState.h"
 #include "TestSupport.h"
-#include "Unit1.h"
 
 #include <memory>
 
 namespace testing {
-
-inline void resetGameState() {
-    ImageDir.clear();
-    for (int n = 1; n <= 6; ++n)
-        FaceFiles[n].clear();
-    BackFile.clear();
-    for (int n = 1; n <= 12; ++n)
-        Cards[n] = nullptr;
-    FirstCard = nullptr;
-    SecondCard = nullptr;
-    ClickCount = 0;
-    MatchCount = 0;
-}
 
 inline QWidget* widget(vcl::TControl* c) { return vcl::detail::WidgetOf(*c); }
 inline QWidget* widget(vcl::TForm& f) { return vcl::detail::WidgetOf(f); }

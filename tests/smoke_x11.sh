@@ -34,13 +34,11 @@ pass() { echo "ok: $*"; }
 
 # Pictures of one colour each, in the player's own folder, so a card's face can
 # be read off the screen.
+# shellcheck source=cards.sh
+. "$(dirname "$0")/cards.sh"
 export XDG_DATA_HOME=$dir/data
 pictures=$XDG_DATA_HOME/memorygame/drive_c/imagens
-mkdir -p "$pictures"
-back=203080
-faces=(000000 e02020 20c020 2040e0 e0e020 e020e0 20e0e0)
-"$xtool" flatbmp "$pictures/imagem.bmp" $back
-for v in 1 2 3 4 5 6; do "$xtool" flatbmp "$pictures/images ($v).bmp" "${faces[$v]}"; done
+put_pictures "$pictures"
 
 # A display of its own; with a window manager and a panel unless bare.
 # shellcheck source=xdesktop.sh
@@ -60,6 +58,7 @@ start_game() {
     "$xtool" until-frame "$win" $("$xtool" workarea) 20 >/dev/null
     "$xtool" steady "$win" 10 >/dev/null
   fi
+  read -r client_x client_y < <("$xtool" origin "$win")
 }
 # Waits for the game's end: its exit code.
 end_of_game() {
@@ -86,58 +85,9 @@ covers_work_area() {  # what
   fi
 }
 
-# The card's middle on the screen; cards are numbered as the game numbers them.
-card_left=(0 28 28 155 282 409 28 155 282 409 282 155 409)
-card_top=(0 114 380 380 380 380 247 247 247 247 114 114 114)
-card_at() {  # n -> x y
-  read -r ox oy < <("$xtool" origin "$win")
-  echo "$((ox + ${card_left[$1]} + 60)) $((oy + ${card_top[$1]} + 63))"
-}
-click_card() {
-  # shellcheck disable=SC2046
-  xdotool mousemove $(card_at "$1") click 1
-}
-face_of() {  # n -> the value its colour shows (0 for the back)
-  local c v
-  # shellcheck disable=SC2046
-  c=$("$xtool" pixel $(card_at "$1"))
-  [ "$c" = $back ] && { echo 0; return; }
-  for v in 1 2 3 4 5 6; do [ "$c" = "${faces[$v]}" ] && { echo $v; return; }; done
-  echo "?$c"
-}
 new_game() {
-  read -r ox oy < <("$xtool" origin "$win")
-  xdotool mousemove $((ox + 600)) $((oy + 234)) click 1
+  xdotool mousemove $((client_x + 600)) $((client_y + 234)) click 1
   sleep 0.3
-}
-
-# Finds every pair by looking: cards turned two by two (a click during the
-# turn-back wait is the next first pick), then each pair clicked. Leaves the
-# win box open.
-play_to_win() {
-  local n i values=()
-  for n in 1 3 5 7 9 11; do
-    click_card $n; sleep 0.15; values[$n]=$(face_of $n)
-    click_card $((n + 1)); sleep 0.15; values[$((n + 1))]=$(face_of $((n + 1)))
-    # Not a pair: until the tick has turned them back, so no tick turns the next ones.
-    i=0
-    while [ "${values[$n]}" != "${values[$((n + 1))]}" ] && [ "$(face_of $n)" != 0 ] && [ $i -lt 30 ]; do
-      sleep 0.1; i=$((i + 1))
-    done
-  done
-  local v a b
-  for v in 1 2 3 4 5 6; do
-    a=""; b=""
-    for n in 1 2 3 4 5 6 7 8 9 10 11 12; do
-      [ "${values[$n]}" = "$v" ] || continue
-      if [ -z "$a" ]; then a=$n; else b=$n; fi
-    done
-    [ -n "$a" ] && [ -n "$b" ] || { fail "value $v was not seen on two cards (${values[*]})"; return; }
-    # A pair found while looking has left play already.
-    [ "$(face_of "$a")" = 0 ] || continue
-    click_card "$a"; sleep 0.15
-    click_card "$b"; sleep 0.15
-  done
 }
 
 # A modal box: centred on the screen by its outer rectangle, transient for the
@@ -278,7 +228,7 @@ boxes-bottom|boxes-top)
   new_game
   check_box "the error box (panel at the ${scenario#boxes-})"
   xdotool key Return; sleep 0.3
-  rmdir "$pictures/imagem.bmp" && "$xtool" flatbmp "$pictures/imagem.bmp" $back
+  rmdir "$pictures/imagem.bmp" && put_pictures "$pictures"
   "$xtool" close "$win"
   end_of_game; no_crash "closed" $? 0
   ;;
@@ -292,13 +242,10 @@ lost-display)
       rm "$pictures/imagem.bmp" && mkdir "$pictures/imagem.bmp"
       new_game
       "$xtool" find memorygame 10 >/dev/null || fail "$when: no box"
-      rmdir "$pictures/imagem.bmp" && "$xtool" flatbmp "$pictures/imagem.bmp" $back ;;
+      rmdir "$pictures/imagem.bmp" && put_pictures "$pictures" ;;
     "the turn-back timer running")
       new_game
-      for n in 1 2 3 4 5 6 7 8 9 10 11 12; do
-        click_card $n; sleep 0.1
-        [ $((n % 2)) = 0 ] && [ "$(face_of $n)" != 0 ] && [ "$(face_of $((n - 1)))" != "$(face_of $n)" ] && break
-      done ;;
+      show_a_mismatch ;;
     esac
     if [ "$when" = "its window killed" ]; then
       "$xtool" kill "$win"

@@ -6,26 +6,8 @@
 set -u
 build=$1
 xtool=$2
-for tool in makensis Xvfb xdotool openbox tint2; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
-done
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-[ -x "$wine" ] || { echo "wine64 is not installed"; exit 77; }
-server=$(dirname "$wine")/wineserver
-dir=$(mktemp -d)
-# shellcheck source=../xdesktop.sh
-. "$(dirname "$0")/../xdesktop.sh"
-export WINEPREFIX=$dir/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-  "$server" -k 2>/dev/null
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+# shellcheck source=wine_desktop.sh
+. "$(dirname "$0")/wine_desktop.sh" makensis
 
 cd "$build" || exit 1
 rm -f memorygame-*-win64.exe
@@ -34,7 +16,7 @@ installer=$(ls "$build"/memorygame-*-win64.exe)
 pass "built $(basename "$installer") ($(stat -c %s "$installer") bytes)"
 
 start_x bottom
-"$(dirname "$0")/wine.sh" cmd /c exit 0 >/dev/null 2>&1
+make_prefix
 c=$WINEPREFIX/drive_c
 # A picture of the player's own is there already: it stays as it is.
 mkdir -p "$c/imagens"

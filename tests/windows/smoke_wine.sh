@@ -9,44 +9,18 @@ set -u
 exe=$1
 wintool=$2
 xtool=$3
-for tool in Xvfb xdotool openbox tint2; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
-done
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-[ -x "$wine" ] || { echo "wine64 is not installed"; exit 77; }
-server=$(dirname "$wine")/wineserver
-dir=$(mktemp -d)
-# shellcheck source=../xdesktop.sh
-. "$(dirname "$0")/../xdesktop.sh"
-export WINEPREFIX=$dir/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-  "$server" -k 2>/dev/null
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+# shellcheck source=wine_desktop.sh
+. "$(dirname "$0")/wine_desktop.sh"
+# shellcheck source=../cards.sh
+. "$(dirname "$0")/../cards.sh"
 
 start_x bottom
-# A prefix of this run's own, made as the tests' runner makes one.
-"$(dirname "$0")/wine.sh" cmd /c exit 0 >/dev/null 2>&1
-[ -f "$WINEPREFIX/system.reg" ] || { echo "no Wine prefix"; exit 1; }
+make_prefix
 win_tool() { "$wine" "$wintool" "$@" 2>/dev/null | tr -d '\r'; }
 
 # The pictures, each of one colour, in C:\imagens\.
 pictures=$WINEPREFIX/drive_c/imagens
-mkdir -p "$pictures"
-back=203080
-faces=(000000 e02020 20c020 2040e0 e0e020 e020e0 20e0e0)
-put_pictures() {
-  rm -rf "$pictures/imagem.bmp"
-  "$xtool" flatbmp "$pictures/imagem.bmp" $back
-  for v in 1 2 3 4 5 6; do "$xtool" flatbmp "$pictures/images ($v).bmp" "${faces[$v]}"; done
-}
-put_pictures
+put_pictures "$pictures"
 
 start_game() {
   "$wine" "$exe" 2>"$dir/game.err" &
@@ -63,19 +37,6 @@ end_of_game() {  # -> the game's exit code
   wait "$game_pid"
 }
 
-card_left=(0 28 28 155 282 409 28 155 282 409 282 155 409)
-card_top=(0 114 380 380 380 380 247 247 247 247 114 114 114)
-card_at() { echo "$((client_x + ${card_left[$1]} + 60)) $((client_y + ${card_top[$1]} + 63))"; }
-# shellcheck disable=SC2046
-click_card() { xdotool mousemove $(card_at "$1") click 1; }
-face_of() {
-  local c v
-  # shellcheck disable=SC2046
-  c=$("$xtool" pixel $(card_at "$1"))
-  [ "$c" = $back ] && { echo 0; return; }
-  for v in 1 2 3 4 5 6; do [ "$c" = "${faces[$v]}" ] && { echo $v; return; }; done
-  echo "?$c"
-}
 new_game() { xdotool mousemove $((client_x + 600)) $((client_y + 234)) click 1; sleep 0.5; }
 box_texts() { win_tool texts memorygame; }
 press_ok() { win_tool press memorygame; sleep 0.5; }
@@ -126,24 +87,7 @@ fi
 
 # ---- to the win ---------------------------------------------------------------
 new_game
-values=()
-for n in 1 3 5 7 9 11; do
-  click_card $n; sleep 0.2; values[$n]=$(face_of $n)
-  click_card $((n + 1)); sleep 0.2; values[$((n + 1))]=$(face_of $((n + 1)))
-  i=0
-  while [ "${values[$n]}" != "${values[$((n + 1))]}" ] && [ "$(face_of $n)" != 0 ] && [ $i -lt 30 ]; do sleep 0.1; i=$((i + 1)); done
-done
-for v in 1 2 3 4 5 6; do
-  a=""; b=""
-  for n in 1 2 3 4 5 6 7 8 9 10 11 12; do
-    [ "${values[$n]}" = "$v" ] || continue
-    if [ -z "$a" ]; then a=$n; else b=$n; fi
-  done
-  [ -n "$a" ] && [ -n "$b" ] || { fail "value $v was not seen on two cards (${values[*]})"; break; }
-  [ "$(face_of "$a")" = 0 ] || continue  # found while looking
-  click_card "$a"; sleep 0.2
-  click_card "$b"; sleep 0.2
-done
+play_to_win
 sleep 0.5
 box_texts >"$dir/box"
 if [ "$(head -n 1 "$dir/box")" = memorygame ] && grep -qx 'PARABÉNS, vc venceu!!!!' "$dir/box" && grep -qx OK "$dir/box"; then
@@ -160,7 +104,7 @@ want="Cannot open file \"C:\\imagens\\imagem.bmp\". $(win_tool systext 2)."
 box_texts >"$dir/box"
 grep -qxF "$want" "$dir/box" && pass "a missing back picture: $want" || fail "a missing back picture: $(tr '\n' '|' <"$dir/box")"
 press_ok
-put_pictures
+put_pictures "$pictures"
 "$wine" "$wintool" hold 'C:\imagens\imagem.bmp' 20 >"$dir/hold" 2>/dev/null &
 holder=$!
 pids+=("$holder")
@@ -180,10 +124,7 @@ end_of_game; rc=$?
 # ---- closed while a mismatch waits for its tick ------------------------------
 start_game
 new_game
-for n in 1 2 3 4 5 6 7 8 9 10 11 12; do
-  click_card $n; sleep 0.15
-  [ $((n % 2)) = 0 ] && [ "$(face_of $n)" != 0 ] && [ "$(face_of $((n - 1)))" != "$(face_of $n)" ] && break
-done
+show_a_mismatch
 "$xtool" close "$win"
 end_of_game; rc=$?
 [ $rc = 0 ] && pass "closed during the turn-back wait: exit code 0" || fail "closed during the wait: exit code $rc"

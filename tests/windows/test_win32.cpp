@@ -4,8 +4,8 @@
 // resources of the program file.
 //   test_win32 [doctest options]; MEMORYGAME_EXE names the program file to read.
 #include "BmpFile.h"
+#include "GameState.h"
 #include "TestMain.h"
-#include "Unit1.h"
 
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -25,6 +25,7 @@
 
 using namespace vcl;
 using detail::HwndOf;
+using testing::resetGameState;
 
 namespace {
 
@@ -225,17 +226,6 @@ std::string systemText(DWORD code) {
     while (!s.empty() && (s.back() == L'.' || s.back() == L' ' || s.back() == L'\r' || s.back() == L'\n'))
         s.pop_back();
     return utf8(s);
-}
-
-void resetGameState() {
-    ImageDir.clear();
-    for (int n = 1; n <= 6; ++n)
-        FaceFiles[n].clear();
-    BackFile.clear();
-    for (int n = 1; n <= 12; ++n)
-        Cards[n] = nullptr;
-    FirstCard = SecondCard = nullptr;
-    ClickCount = MatchCount = 0;
 }
 
 // The game's window, created and shown as the program does, and active.

@@ -1,0 +1,64 @@
+# The game's cards on the screen, for the smoke tests: found by their place in
+# the window's client area (client_x and client_y, which the caller sets),
+# read by their colour (back and faces[1..6], RRGGBB), clicked with xdotool.
+# Sourced; needs $xtool and a function fail.
+card_left=(0 28 28 155 282 409 28 155 282 409 282 155 409)
+card_top=(0 114 380 380 380 380 247 247 247 247 114 114 114)
+back=203080
+faces=(000000 e02020 20c020 2040e0 e0e020 e020e0 20e0e0)
+
+# Writes the pictures, each of one colour, into a picture folder.
+put_pictures() {  # folder
+  mkdir -p "$1"
+  rm -rf "$1/imagem.bmp"
+  "$xtool" flatbmp "$1/imagem.bmp" $back
+  for v in 1 2 3 4 5 6; do "$xtool" flatbmp "$1/images ($v).bmp" "${faces[$v]}"; done
+}
+card_at() { echo "$((client_x + ${card_left[$1]} + 60)) $((client_y + ${card_top[$1]} + 63))"; }
+# shellcheck disable=SC2046
+click_card() { xdotool mousemove $(card_at "$1") click 1; }
+# The value a card's colour shows: 0 for the back, ?RRGGBB for anything else.
+face_of() {
+  local c v
+  # shellcheck disable=SC2046
+  c=$("$xtool" pixel $(card_at "$1"))
+  [ "$c" = $back ] && { echo 0; return; }
+  for v in 1 2 3 4 5 6; do [ "$c" = "${faces[$v]}" ] && { echo $v; return; }; done
+  echo "?$c"
+}
+
+# Finds every pair by looking, after a deal: cards turned two by two (waiting,
+# after each two that differ, for the tick to turn them back), then each pair
+# clicked. Leaves the win box open.
+play_to_win() {
+  local n i v a b values=()
+  for n in 1 3 5 7 9 11; do
+    click_card $n; sleep 0.2; values[$n]=$(face_of $n)
+    click_card $((n + 1)); sleep 0.2; values[$((n + 1))]=$(face_of $((n + 1)))
+    i=0
+    while [ "${values[$n]}" != "${values[$((n + 1))]}" ] && [ "$(face_of $n)" != 0 ] && [ $i -lt 30 ]; do
+      sleep 0.1; i=$((i + 1))
+    done
+  done
+  for v in 1 2 3 4 5 6; do
+    a=""; b=""
+    for n in 1 2 3 4 5 6 7 8 9 10 11 12; do
+      [ "${values[$n]}" = "$v" ] || continue
+      if [ -z "$a" ]; then a=$n; else b=$n; fi
+    done
+    [ -n "$a" ] && [ -n "$b" ] || { fail "value $v was not seen on two cards (${values[*]})"; return; }
+    [ "$(face_of "$a")" = 0 ] || continue  # a pair found while looking has left play
+    click_card "$a"; sleep 0.2
+    click_card "$b"; sleep 0.2
+  done
+}
+
+# After a deal: cards turned two by two until two that differ are face up, so
+# the turn-back timer runs.
+show_a_mismatch() {
+  local n
+  for n in 1 2 3 4 5 6 7 8 9 10 11 12; do
+    click_card $n; sleep 0.15
+    [ $((n % 2)) = 0 ] && [ "$(face_of $n)" != 0 ] && [ "$(face_of $((n - 1)))" != "$(face_of $n)" ] && return
+  done
+}
