@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 
 namespace vcl {
@@ -31,31 +32,41 @@ protected:
             watching_ = true;
         }
         centre();
+        // Its frame is known only once the window manager has decorated it, and
+        // the window manager may place it meanwhile: for its first seconds the
+        // box is centred again, by its frame, whenever it is found elsewhere.
+        settling_ = true;
+        for (int ms : {100, 300, 700, 1500, 2500})
+            QTimer::singleShot(ms, this, [this] { keepCentred(); });
+        QTimer::singleShot(3000, this, [this] { settling_ = false; });
     }
 
-    // The frame is known once the window manager has decorated the box: centre
-    // it again then, once.
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (!frameKnown_ && o == windowHandle() && (e->type() == QEvent::Expose || e->type() == QEvent::Move) &&
-            !windowHandle()->frameMargins().isNull()) {
-            frameKnown_ = true;
-            centre();
-        }
+        if (o == windowHandle() &&
+            (e->type() == QEvent::Expose || e->type() == QEvent::Move || e->type() == QEvent::Resize))
+            keepCentred();
         return QMessageBox::eventFilter(o, e);
     }
 
 private:
-    void centre() {
-        QScreen* s = QGuiApplication::primaryScreen();
-        if (!s)
-            return;
-        QRect outer = frameGeometry();
-        outer.moveCenter(s->geometry().center());
-        move(outer.topLeft());
+    void keepCentred() {
+        if (settling_ && isVisible() && windowHandle() && !windowHandle()->frameMargins().isNull() &&
+            frameGeometry().topLeft() != centredCorner())
+            centre();
     }
 
+    QPoint centredCorner() const {
+        QScreen* s = QGuiApplication::primaryScreen();
+        QRect outer = frameGeometry();
+        if (s)
+            outer.moveCenter(s->geometry().center());
+        return outer.topLeft();
+    }
+
+    void centre() { move(centredCorner()); }
+
     bool watching_ = false;
-    bool frameKnown_ = false;
+    bool settling_ = false;
 };
 
 QWidget* owner() {
