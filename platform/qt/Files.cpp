@@ -101,8 +101,10 @@ std::string HostPath(const String& path, const std::string& root) {
     const bool trailingSeparator = part.empty() && path.size() > 2;
     flush();
     std::string out = root + "/drive_" + static_cast<char>(path[0] | 0x20);
-    for (const String& p : parts)
-        out += "/" + ToUtf8(p);
+    for (const String& p : parts) {
+        out += '/';
+        out += ToUtf8(p);
+    }
     if (trailingSeparator)
         out += "/";
     return out;
