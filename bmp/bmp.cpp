@@ -59,6 +59,7 @@ std::uint32_t load32(const std::uint8_t* p) {
 class Window {
 public:
     explicit Window(Source& s) : src_(s), mem_(s.data()), memSize_(mem_ ? s.size() : 0) {}
+    bool inMemory() const { return mem_ != nullptr; }
 
     // The bytes [off, off + n): a pointer to them and how many of them the file
     // holds. `ahead` asks for more to be read at once, for the reads to come.
@@ -426,15 +427,19 @@ Status decodeUncompressed(Window& file, const Layout& L, Image& out) {
     // (here a read costs about as much as copying 8 KiB more).
     const bool together = stride <= need + 8192;
     const std::uint64_t firstRow = L.topDown ? 0 : L.height - sh;
-    // The kept rows in file order: the first rows of a top-down picture, the last of a bottom-up one.
-    for (std::uint32_t k = 0; k < sh; ++k) {
+    // The kept rows are the first of a top-down picture, the last of a bottom-up
+    // one. They are read in file order, so that reads ahead serve the next rows;
+    // from memory, in the picture's order, so that the writes run forward.
+    const bool fileOrder = !file.inMemory() && !L.topDown;
+    for (std::uint32_t i = 0; i < sh; ++i) {
+        const std::uint32_t k = fileOrder || L.topDown ? i : sh - 1 - i;  // the row's place among the kept, in the file
         const std::uint64_t fileRow = firstRow + k;
         std::uint32_t* d = out.row(L.topDown ? k : sh - 1 - k);
         std::uint32_t n = 0;  // whole pixels that the file holds for this row
         if (fileRow <= (kMaxOffset - L.pixels) / stride) {
             const std::uint64_t off = L.pixels + fileRow * stride;
             const std::size_t ahead =
-                together ? static_cast<std::size_t>(std::min<std::uint64_t>((sh - k - 1) * stride + need, 256 * 1024))
+                together ? static_cast<std::size_t>(std::min<std::uint64_t>((sh - i - 1) * stride + need, 256 * 1024))
                          : 0;
             std::size_t got = 0;
             const std::uint8_t* s = file.at(off, need, got, ahead);
