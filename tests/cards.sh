@@ -54,11 +54,15 @@ play_to_win() {
 }
 
 # After a deal: cards turned two by two until two that differ are face up, so
-# the turn-back timer runs.
+# the turn-back timer runs; they are cards mismatch - 1 and mismatch.
 show_a_mismatch() {
   local n
+  mismatch=0
   for n in 1 2 3 4 5 6 7 8 9 10 11 12; do
     click_card $n; sleep 0.15
-    [ $((n % 2)) = 0 ] && [ "$(face_of $n)" != 0 ] && [ "$(face_of $((n - 1)))" != "$(face_of $n)" ] && return
+    if [ $((n % 2)) = 0 ] && [ "$(face_of $n)" != 0 ] && [ "$(face_of $((n - 1)))" != "$(face_of $n)" ]; then
+      mismatch=$n
+      return
+    fi
   done
 }

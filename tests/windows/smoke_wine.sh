@@ -68,21 +68,30 @@ empty=0
 for n in 1 2 3 4 5 6 7 8 9 10 11 12; do [ "$(face_of $n)" = "?$face" ] && empty=$((empty + 1)); done
 [ $empty = 12 ] && pass "before a deal the twelve cards show the window" || fail "before a deal $empty cards show the window"
 new_game
-backs=0
-for n in 1 2 3 4 5 6 7 8 9 10 11 12; do [ "$(face_of $n)" = 0 ] && backs=$((backs + 1)); done
+count_backs() {
+  backs=0
+  for n in 1 2 3 4 5 6 7 8 9 10 11 12; do [ "$(face_of $n)" = 0 ] && backs=$((backs + 1)); done
+  [ $backs = 12 ]
+}
+i=0
+until count_backs || [ $i -ge 30 ]; do sleep 0.1; i=$((i + 1)); done
 [ $backs = 12 ] && pass "New Game shows the back on all twelve cards" || fail "New Game: $backs cards show the back"
 
 # ---- turning cards: a mismatch turned back at the tick -----------------------------
-click_card 1; sleep 0.2; a=$(face_of 1)
-n=2
-while :; do click_card $n; sleep 0.2; b=$(face_of $n); [ "$b" != "$a" ] || [ $n = 12 ] && break; n=$((n + 1)); done
-if [ "$a" != 0 ] && [ "$b" != 0 ] && [ "$a" != "$b" ]; then
+show_a_mismatch
+n=$mismatch
+a=$(face_of $((n - 1)))
+b=$(face_of $n)
+if [ $n != 0 ] && [ "$a" != 0 ] && [ "$b" != 0 ] && [ "$a" != "$b" ]; then
   pass "two cards turned: faces $a and $b"
-  sleep 1.3
-  [ "$(face_of 1)" = 0 ] && [ "$(face_of $n)" = 0 ] && pass "turned face down at the tick" ||
-    fail "after the tick: $(face_of 1) and $(face_of $n)"
+  sleep 0.3
+  [ "$(face_of $((n - 1)))" = "$a" ] && [ "$(face_of $n)" = "$b" ] || fail "turned down before the tick"
+  i=0
+  while { [ "$(face_of $((n - 1)))" != 0 ] || [ "$(face_of $n)" != 0 ]; } && [ $i -lt 40 ]; do sleep 0.1; i=$((i + 1)); done
+  [ "$(face_of $((n - 1)))" = 0 ] && [ "$(face_of $n)" = 0 ] && pass "turned face down at the tick" ||
+    fail "after the tick: $(face_of $((n - 1))) and $(face_of $n)"
 else
-  fail "turning cards 1 and $n showed $a and $b"
+  fail "no two cards that differ were turned (card $n: $a and $b)"
 fi
 
 # ---- to the win ---------------------------------------------------------------
@@ -135,8 +144,8 @@ for show in "3 maximized" "7 minimized inactive"; do
   "$wine" "$wintool" start "$command" "$exe" 2>/dev/null &
   launcher=$!
   pids+=("$launcher")
-  sleep 2
-  got=$(win_tool state Form1)
+  i=0
+  while got=$(win_tool state Form1) && [ "${got%% *}" != "$state" ] && [ $i -lt 20 ]; do sleep 0.25; i=$((i + 1)); done
   if [ "${got%% *}" = "$state" ] && { [ -z "$active" ] || [ "${got#* }" = "$active" ]; }; then
     pass "started with show command $command: $got"
   else
