@@ -5,8 +5,11 @@
 //   bench_game [--quick]
 #include "BmpFile.h"
 #include "Unit1.h"
-#include "platform/qt/Drives.h"
-#include "platform/qt/QtBridge.h"
+#include "platform/TestHooks.h"
+#include "platform/qt/Widgets.h"
+
+#include <QPaintEvent>
+#include <QWidget>
 
 #include <QApplication>
 #include <QDir>

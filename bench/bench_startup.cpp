@@ -7,7 +7,10 @@
 //   bench_startup [--quick]                    the comparison
 //   bench_startup --game | --bare | --text     one start (what the comparison runs)
 #include "Unit1.h"
-#include "platform/qt/QtBridge.h"
+#include "platform/qt/Widgets.h"
+
+#include <QPaintEvent>
+#include <QWidget>
 
 #include <QApplication>
 #include <QPainter>

@@ -1,4 +1,6 @@
 // Components and the controls a form holds: picture, push button and panel.
+// What a control is and keeps is here, the same on every system; its window
+// or widget is its back end's.
 #pragma once
 
 #include "Graphics.h"
@@ -11,7 +13,15 @@
 namespace vcl {
 
 class TForm;
-namespace detail { struct Native; }
+namespace detail {
+// The window system's object behind a control or a form (back end).
+struct Native;
+struct NativeDelete {
+    void operator()(Native* n) const;
+};
+using NativePtr = std::unique_ptr<Native, NativeDelete>;
+enum class ControlKind { Image, Button, Panel };
+}  // namespace detail
 
 // Owns the components created with it as owner and frees them with itself,
 // the last created first.
@@ -37,14 +47,16 @@ class TControl : public TComponent {
 public:
     ~TControl() override;
 
-    int GetLeft() const;
-    int GetTop() const;
-    int GetWidth() const;
-    int GetHeight() const;
-    void SetLeft(int v);
-    void SetTop(int v);
-    void SetWidth(int v);
-    void SetHeight(int v);
+    // In pixels, relative to the top-left corner of the form's client area.
+    int GetLeft() const { return left_; }
+    int GetTop() const { return top_; }
+    int GetWidth() const { return width_; }
+    int GetHeight() const { return height_; }
+    void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+    void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+    void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+    void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+    // A control aligned to the top keeps only its height: its form places it.
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     TAlign GetAlign() const { return align_; }
     void SetAlign(TAlign a);
@@ -58,14 +70,21 @@ public:
     std::int32_t Tag = 0;
     TNotifyEvent OnClick;
 
+    // The form that holds it.
+    TForm* Parent() const { return parent_; }
     detail::Native& Native() const { return *native_; }
 
 protected:
-    TControl(TForm* AOwner, std::unique_ptr<detail::Native> native);
+    TControl(TForm* AOwner, detail::ControlKind kind, int width, int height);
 
 private:
-    std::unique_ptr<detail::Native> native_;
+    friend class TForm;
+    void place(int left, int top, int width, int height);
+
+    TForm* parent_;
+    int left_ = 0, top_ = 0, width_, height_;
     TAlign align_ = TAlign::alNone;
+    detail::NativePtr native_;
 };
 
 // A control that shows text in its own font.
@@ -103,9 +122,12 @@ private:
 class TButton : public TTextControl {
 public:
     explicit TButton(TForm* AOwner);
-    bool GetTabStop() const;
+    bool GetTabStop() const { return tabStop_; }
     void SetTabStop(bool v);
     Property<TButton, bool, &TButton::GetTabStop, &TButton::SetTabStop> TabStop{this};
+
+private:
+    bool tabStop_ = true;
 };
 
 // A raised one-pixel bevel round a caption centred both ways.

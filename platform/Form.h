@@ -40,10 +40,14 @@ public:
     void Close();
     bool Visible() const;
 
+    // Places the controls aligned to the top one below the other, across the
+    // client area's width; done whenever that width or one of them changes.
+    void AlignControls();
+
     detail::Native& Native() const { return *native_; }
 
 private:
-    std::unique_ptr<detail::Native> native_;
+    detail::NativePtr native_;
     TColor color_ = clBtnFace;
     TFont font_;
 };

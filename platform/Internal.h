@@ -2,6 +2,7 @@
 // another. Not for the program.
 #pragma once
 
+#include "Controls.h"
 #include "Types.h"
 
 #include <cstdint>
@@ -22,6 +23,14 @@ String LowerCase(const String& s);
 // The low 32 bits of the system's high-resolution clock (back end).
 std::uint32_t ClockSeed();
 
+// Controls (back end). The shared code keeps what a control is; the back end
+// makes and follows its window or widget.
+NativePtr NewNative(TControl& control, ControlKind kind);
+void BoundsChanged(TControl& control);   // its place or size
+void TextChanged(TTextControl& control); // its caption or font
+void TabStopChanged(TButton& button);
+void PictureChanged(TImage& image);      // shown from the next repaint
+
 // A timer of the window system, whose ticks call TimerTick(owner) (back end).
 struct TimerImpl;
 TimerImpl* NewTimer(TTimer* owner);
@@ -30,8 +39,7 @@ bool StartTimer(TimerImpl& timer, unsigned ms);
 void StopTimer(TimerImpl& timer);
 // A tick, raised through the event loop: runs OnTimer while the timer is enabled.
 void TimerTick(TTimer* timer);
-
-// For tests: the next timer starts fail as if the system had no timer left.
-void SetTimerStartsFail(bool fail);
+// True while the tests have the next timer starts fail.
+bool TimerStartsFail();
 
 }  // namespace vcl::detail

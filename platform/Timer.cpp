@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "Internal.h"
+#include "TestHooks.h"
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@ bool timerStartsFail = false;
 }
 
 void SetTimerStartsFail(bool fail) { timerStartsFail = fail; }
+bool TimerStartsFail() { return timerStartsFail; }
 
 void TimerTick(TTimer* timer) {
     if (timer->GetEnabled())
@@ -42,7 +44,7 @@ void TTimer::update() {
     detail::StopTimer(*impl_);
     if (!enabled_ || interval_ == 0)
         return;
-    if (detail::timerStartsFail || !detail::StartTimer(*impl_, std::min<unsigned>(interval_, 0x7FFFFFFF))) {
+    if (detail::TimerStartsFail() || !detail::StartTimer(*impl_, std::min<unsigned>(interval_, 0x7FFFFFFF))) {
         enabled_ = false;
         throw EOutOfResources(u"Not enough timers available");
     }

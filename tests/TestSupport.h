@@ -3,9 +3,10 @@
 #pragma once
 
 #include "BmpFile.h"
+#include "Pictures.h"
 #include "platform/Files.h"
-#include "platform/qt/Drives.h"
-#include "platform/qt/QtBridge.h"
+#include "platform/TestHooks.h"
+#include "platform/qt/Widgets.h"
 
 #include <bmp.h>
 
@@ -92,11 +93,8 @@ private:
 // flat colour, so a test reads what a card shows from its pixels.
 class PictureSet {
 public:
-    static constexpr std::uint32_t kBack = 0x202080;
-    static std::uint32_t face(int v) {
-        static const std::uint32_t colours[7] = {0, 0xE02020, 0x20C020, 0x2040E0, 0xE0E020, 0xE020E0, 0x20E0E0};
-        return colours[v];
-    }
+    static constexpr std::uint32_t kBack = kBackColour;
+    static std::uint32_t face(int v) { return faceColour(v); }
 
     PictureSet() {
         vcl::detail::SetDriveRoots({dir_.path().toStdString()});
@@ -111,6 +109,7 @@ public:
     QString folder() const { return dir_.path() + QStringLiteral("/drive_c/imagens"); }
     QString back() const { return folder() + QStringLiteral("/imagem.bmp"); }
     QString faceFile(int v) const { return folder() + QStringLiteral("/images (%1).bmp").arg(v); }
+    QString file(const char* name) const { return folder() + QLatin1Char('/') + QLatin1String(name); }
     QString root() const { return dir_.path(); }
 
 private:

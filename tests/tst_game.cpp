@@ -1,5 +1,8 @@
-// The game on the real window with real files: dealing, picks, pairs, the
-// turn-back timer, the win message, failures, and a long random soak.
+// The game on the real window with real files: the rule cases that both back
+// ends run (GameRules.h), and what only this one checks: the deal's
+// distribution, the game's own pictures, big pictures, files rewritten while
+// they are read, and a long random soak.
+#include "GameRules.h"
 #include "GameSupport.h"
 
 #include "platform/Random.h"
@@ -18,82 +21,6 @@ using namespace vcl;
 
 namespace {
 
-constexpr int kBack = 0, kEmpty = -1, kOther = -2;
-
-// Which picture a card shows, read from its painted pixels.
-int shows(TImage* card) {
-    const std::uint32_t c = shownColour(widget(card));
-    if (c == PictureSet::kBack)
-        return kBack;
-    for (int v = 1; v <= 6; ++v)
-        if (c == PictureSet::face(v))
-            return v;
-    return c == 0xF0F0F0 ? kEmpty : kOther;
-}
-
-// Which picture a card holds, read from the picture itself (cheaper than painting).
-int holds(TImage* card) {
-    if (card->Picture->Empty())
-        return kEmpty;
-    const std::uint32_t c = card->Picture->Bitmap().pixel(60, 60) & 0xFFFFFF;
-    if (c == PictureSet::kBack)
-        return kBack;
-    for (int v = 1; v <= 6; ++v)
-        if (c == PictureSet::face(v))
-            return v;
-    return kOther;
-}
-
-TImage* cardWith(int value, TImage* other = nullptr) {
-    for (int n = 1; n <= 12; ++n)
-        if (Cards[n]->Tag == value && Cards[n] != other)
-            return Cards[n];
-    return nullptr;
-}
-
-// Two cards in play with different values.
-std::pair<TImage*, TImage*> mismatch() {
-    TImage* a = nullptr;
-    for (int n = 1; n <= 12; ++n)
-        if (Cards[n]->Tag != 0) {
-            if (!a)
-                a = Cards[n];
-            else if (Cards[n]->Tag != a->Tag)
-                return {a, Cards[n]};
-        }
-    return {nullptr, nullptr};
-}
-
-bool waitForTick(TForm1& form, int ms = 3000) {
-    return QTest::qWaitFor([&] { return !form.Timer1->Enabled; }, ms);
-}
-
-// The turn-back tick, raised as the running timer raises it, without the
-// second's wait, where a scenario is not about the timing.
-void tick(TForm1& form) {
-    QVERIFY(form.Timer1->Enabled);
-    QVERIFY(detail::TimerOf(*form.Timer1)->isActive());
-    detail::TimerTick(form.Timer1);
-}
-
-int inPlay() {
-    int n = 0;
-    for (int i = 1; i <= 12; ++i)
-        n += Cards[i]->Tag != 0;
-    return n;
-}
-
-// Finds every pair, in value order, with mouse clicks.
-void playToWin(std::vector<int> values = {1, 2, 3, 4, 5, 6}) {
-    for (int v : values) {
-        TImage* a = cardWith(v);
-        TImage* b = cardWith(v, a);
-        QVERIFY(a && b);
-        clickCard(a);
-        clickCard(b);
-    }
-}
-
 double chiSquare(const std::vector<double>& observed, const std::vector<double>& expected) {
     double x = 0;
     for (std::size_t i = 0; i < observed.size(); ++i)
@@ -101,6 +28,48 @@ double chiSquare(const std::vector<double>& observed, const std::vector<double>&
             x += (observed[i] - expected[i]) * (observed[i] - expected[i]) / expected[i];
     return x;
 }
+
+// The game's window on Qt, as the rule cases use it.
+class QtBoard final : public rules::Board {
+public:
+    QtBoard(TForm1& form, PictureSet& pictures) : form_(form), pictures_(pictures) {}
+    TForm1& form() override { return form_; }
+    void clickCard(TImage* card) override { testing::clickCard(card); }
+    void doubleClickCard(TImage* card) override { doubleClick(widget(card), QPoint(60, 63)); }
+    // Through the window, as the player's click arrives: a box open blocks it.
+    void clickNewGame() override { windowClick(widget(form_.Button1), QPoint(48, 24)); }
+    std::uint32_t colourOf(TImage* card) override { return shownColour(widget(card)); }
+    std::uint32_t windowColour() override { return 0xF0F0F0; }
+    void removePicture(const std::string& name) override { QFile::remove(pictures_.file(name.c_str())); }
+    std::string missingFileReason() override { return "No such file or directory"; }
+    void watchBoxes(std::function<void()> react) override {
+        closer_ = std::make_unique<BoxCloser>([react](QMessageBox*) {
+            if (react)
+                react();
+        });
+    }
+    std::vector<rules::Box> boxes() override {
+        std::vector<rules::Box> out;
+        for (const BoxSeen& s : closer_ ? closer_->seen : std::vector<BoxSeen>{}) {
+            rules::Box b;
+            b.title = s.title.toStdString();
+            b.text = s.text.toStdString();
+            b.errorIcon = s.icon == QMessageBox::Critical;
+            for (const QString& t : s.buttons)
+                b.buttons.push_back(t.toStdString());
+            b.centred = s.centred;
+            out.push_back(b);
+        }
+        return out;
+    }
+    bool waitFor(const std::function<bool()>& done, int ms) override { return QTest::qWaitFor(done, ms); }
+    bool timerRunning() override { return detail::TimerOf(*form_.Timer1)->isActive(); }
+
+private:
+    TForm1& form_;
+    PictureSet& pictures_;
+    std::unique_ptr<BoxCloser> closer_;
+};
 
 }  // namespace
 
@@ -111,6 +80,15 @@ class GameTest : public QObject {
     std::unique_ptr<TForm1> form;
 
     void deal() { QTest::mouseClick(widget(form->Button1), Qt::LeftButton); }
+
+    void run(void (*rule)(rules::Board&)) {
+        QtBoard board(*form, *pictures);
+        try {
+            rule(board);
+        } catch (const rules::Failure& f) {
+            QFAIL(qPrintable(QStringLiteral("GameRules.h:%1: %2").arg(f.line).arg(QString::fromStdString(f.what))));
+        }
+    }
 
 private slots:
     void initTestCase() { Application->Initialize(); }
@@ -124,27 +102,18 @@ private slots:
         detail::SetTimerStartsFail(false);
     }
 
-    // ---- dealing -----------------------------------------------------------
-    void dealGivesSixPairsFaceDown() {
-        FirstCard = form->Image3;  // the deal leaves the picks alone
-        SecondCard = form->Image4;
-        ClickCount = 5;
-        MatchCount = 2;
-        deal();
-        int count[7] = {};
-        for (int n = 1; n <= 12; ++n) {
-            QVERIFY(Cards[n]->Tag >= 1 && Cards[n]->Tag <= 6);
-            ++count[Cards[n]->Tag];
-            QCOMPARE(shows(Cards[n]), kBack);
-        }
-        for (int v = 1; v <= 6; ++v)
-            QCOMPARE(count[v], 2);
-        QCOMPARE(ClickCount, 0);
-        QCOMPARE(MatchCount, 0);
-        QCOMPARE(FirstCard, form->Image3);
-        QCOMPARE(SecondCard, form->Image4);
-        QVERIFY(!form->Timer1->Enabled);
+    // ---- the rules, as both back ends run them --------------------------------
+    void rules_data() {
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < rules::cases().size(); ++i)
+            QTest::newRow(rules::cases()[i].name) << int(i);
     }
+    void rules() {
+        QFETCH(int, index);
+        run(rules::cases()[std::size_t(index)].run);
+    }
+
+    // ---- dealing -----------------------------------------------------------
 
     // Each accepted value is uniform among those still open, card by card in
     // Cards order. The first three cards' joint distribution is known exactly:
@@ -184,401 +153,6 @@ private slots:
             shuffled[std::size_t(list[0] * 36 + list[1] * 6 + list[2])] += 1;
         }
         QVERIFY(chiSquare(shuffled, expected) > 277);
-    }
-
-    void dealAfterAFirstPick() {
-        deal();
-        clickCard(form->Image5);
-        QCOMPARE(ClickCount, 1);
-        deal();
-        QCOMPARE(ClickCount, 0);
-        clickCard(form->Image8);  // again a first pick
-        QCOMPARE(FirstCard, form->Image8);
-        QCOMPARE(SecondCard, nullptr);
-        QCOMPARE(ClickCount, 1);
-        QCOMPARE(shows(form->Image8), form->Image8->Tag);
-    }
-
-    // The deal leaves a running wait alone: its tick still comes and turns down
-    // every card in play, a first pick made after the deal included.
-    void dealDuringAMismatchWait() {
-        deal();
-        auto [a, b] = mismatch();
-        clickCard(a);
-        clickCard(b);
-        QVERIFY(form->Timer1->Enabled);
-        deal();
-        for (int n = 1; n <= 12; ++n)
-            QCOMPARE(shows(Cards[n]), kBack);
-        QVERIFY(form->Timer1->Enabled);
-        clickCard(form->Image1);
-        QCOMPARE(shows(form->Image1), form->Image1->Tag);
-        tick(*form);
-        QVERIFY(!form->Timer1->Enabled);
-        for (int n = 1; n <= 12; ++n)
-            QCOMPARE(shows(Cards[n]), kBack);
-        QCOMPARE(FirstCard, form->Image1);
-        QCOMPARE(ClickCount, 1);
-    }
-
-    void dealAfterAWonGame() {
-        BoxCloser boxes;
-        deal();
-        playToWin();
-        QCOMPARE(boxes.seen.size(), std::size_t(1));
-        deal();
-        QCOMPARE(inPlay(), 12);
-        QCOMPARE(MatchCount, 0);
-        playToWin({3, 1, 6, 2, 5});
-        QCOMPARE(boxes.seen.size(), std::size_t(1));  // not before the sixth new pair
-        playToWin({4});
-        QCOMPARE(boxes.seen.size(), std::size_t(2));
-    }
-
-    // ---- picks and pairs ---------------------------------------------------
-    void aPairLeavesPlayFaceUp() {
-        deal();
-        TImage* a = form->Image7;
-        const int v = a->Tag;
-        TImage* b = cardWith(v, a);
-        clickCard(a);
-        QCOMPARE(FirstCard, a);
-        QCOMPARE(ClickCount, 1);
-        QCOMPARE(shows(a), v);
-        clickCard(b);
-        QCOMPARE(SecondCard, b);
-        QCOMPARE(a->Tag, 0);
-        QCOMPARE(b->Tag, 0);
-        QCOMPARE(MatchCount, 1);
-        QCOMPARE(ClickCount, 2);
-        QVERIFY(!form->Timer1->Enabled);
-        clickCard(a);  // out of play: ignored
-        clickCard(b);
-        QCOMPARE(ClickCount, 2);
-        QVERIFY(!detail::TimerOf(*form->Timer1)->isActive());  // nothing will turn them back
-        QCOMPARE(shows(a), v);
-        QCOMPARE(shows(b), v);
-    }
-
-    void aMismatchTurnsBackAtTheTick() {
-        deal();
-        auto [a, b] = mismatch();
-        clickCard(a);
-        clickCard(b);
-        QCOMPARE(ClickCount, 2);
-        QCOMPARE(shows(a), a->Tag);
-        QCOMPARE(shows(b), b->Tag);
-        QVERIFY(form->Timer1->Enabled);
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(waitForTick(*form));
-        qInfo("turned back after %lld ms", clock.elapsed());
-        QCOMPARE(shows(a), kBack);
-        QCOMPARE(shows(b), kBack);
-        QCOMPARE(inPlay(), 12);
-        QVERIFY(!form->Timer1->Enabled);  // one tick, then off
-        QVERIFY(!detail::TimerOf(*form->Timer1)->isActive());
-    }
-
-    // A click during the wait is the next first pick at once; the tick turns it
-    // down with the others, yet it stays the first pick.
-    void aClickDuringTheWaitIsTheNextFirstPick() {
-        deal();
-        auto [a, b] = mismatch();
-        clickCard(a);
-        clickCard(b);
-        TImage* d = nullptr;
-        for (int n = 1; n <= 12 && !d; ++n)
-            if (Cards[n] != a && Cards[n] != b)
-                d = Cards[n];
-        clickCard(d);
-        QCOMPARE(FirstCard, d);
-        QCOMPARE(shows(d), d->Tag);
-        QCOMPARE(ClickCount, 3);
-        tick(*form);
-        QCOMPARE(shows(d), kBack);
-        QCOMPARE(FirstCard, d);
-        // Its partner makes a pair with it: the turned-down card keeps its back.
-        TImage* partner = cardWith(d->Tag, d);
-        const int v = d->Tag;
-        clickCard(partner);
-        QCOMPARE(d->Tag, 0);
-        QCOMPARE(partner->Tag, 0);
-        QCOMPARE(MatchCount, 1);
-        QCOMPARE(shows(d), kBack);
-        QCOMPARE(shows(partner), v);
-    }
-
-    void twoClicksDuringTheWaitFormingAPair() {
-        deal();
-        auto [a, b] = mismatch();
-        clickCard(a);
-        clickCard(b);
-        TImage* d = cardWith(b->Tag, b);  // the partner of the second pick, and that card again
-        const int v = b->Tag;
-        clickCard(d);
-        clickCard(b);
-        QCOMPARE(b->Tag, 0);
-        QCOMPARE(d->Tag, 0);
-        QCOMPARE(MatchCount, 1);
-        tick(*form);
-        QCOMPARE(shows(a), kBack);
-        QCOMPARE(shows(b), v);  // left face up by the pass
-        QCOMPARE(shows(d), v);
-    }
-
-    // The timer is already on: the second mismatch neither restarts nor extends it.
-    void twoClicksDuringTheWaitNotFormingAPair() {
-        deal();
-        auto [a, b] = mismatch();
-        QElapsedTimer clock;
-        clickCard(a);
-        clock.start();
-        clickCard(b);
-        QTest::qWait(500);
-        QVERIFY(form->Timer1->Enabled);
-        TImage* c = nullptr;
-        TImage* d = nullptr;
-        for (int n = 1; n <= 12; ++n) {
-            TImage* x = Cards[n];
-            if (x == a || x == b)
-                continue;
-            if (!c)
-                c = x;
-            else if (!d && x->Tag != c->Tag)
-                d = x;
-        }
-        clickCard(c);
-        clickCard(d);
-        QCOMPARE(shows(c), c->Tag);
-        QCOMPARE(shows(d), d->Tag);
-        QVERIFY(waitForTick(*form));
-        const qint64 at = clock.elapsed();
-        qInfo("all four down after %lld ms", at);
-        QVERIFY2(at < 1400, "a restarted wait would end 1500 ms after the first mismatch");
-        for (TImage* x : {a, b, c, d})
-            QCOMPARE(shows(x), kBack);
-        QCOMPARE(ClickCount, 4);
-    }
-
-    // The first pick clicked again is ignored, face up or turned down.
-    void clickingTheFirstPickAgain() {
-        deal();
-        clickCard(form->Image2);
-        clickCard(form->Image2);
-        QCOMPARE(ClickCount, 1);
-        QCOMPARE(FirstCard, form->Image2);
-        QCOMPARE(SecondCard, nullptr);
-        QVERIFY(form->Image2->Tag != 0);
-        QCOMPARE(shows(form->Image2), form->Image2->Tag);
-        QVERIFY(!form->Timer1->Enabled);
-
-        deal();
-        auto [x, y] = mismatch();
-        clickCard(x);
-        clickCard(y);
-        TImage* d = cardWith(x->Tag, x);  // a first pick during the wait...
-        clickCard(d);
-        tick(*form);                      // ...turned down by the tick
-        QCOMPARE(shows(d), kBack);
-        clickCard(d);
-        QCOMPARE(shows(d), kBack);
-        QCOMPARE(ClickCount, 3);
-        QCOMPARE(MatchCount, 0);
-        QCOMPARE(d->Tag, x->Tag);
-        QVERIFY(!form->Timer1->Enabled);
-    }
-
-    // A double-click is one click: here the second press would have been a new first pick.
-    void aDoubleClickIsOneClick() {
-        deal();
-        auto [a, b] = mismatch();
-        clickCard(a);
-        doubleClick(widget(b), QPoint(60, 63));
-        QCOMPARE(ClickCount, 2);
-        QCOMPARE(FirstCard, a);
-        QCOMPARE(SecondCard, b);
-    }
-
-    // ---- winning -----------------------------------------------------------
-    // The message comes in the reveal that finds the sixth pair, before ClickCount
-    // is incremented; a tick that falls due meanwhile is handled; clicks on the
-    // window do not get through.
-    void theWinMessage() {
-        deal();
-        playToWin({1, 2, 3, 4});
-        TImage* x1 = cardWith(5);
-        TImage* x2 = cardWith(5, x1);
-        TImage* y1 = cardWith(6);
-        TImage* y2 = cardWith(6, y1);
-        clickCard(x1);
-        clickCard(y1);  // a mismatch: the timer runs
-        QVERIFY(form->Timer1->Enabled);
-        int countWhileOpen = -1, matchWhileOpen = -1;
-        bool tickedWhileOpen = false;
-        BoxCloser boxes([&](QMessageBox*) {
-            countWhileOpen = ClickCount;
-            matchWhileOpen = MatchCount;
-            QTest::mouseClick(widget(*form)->windowHandle(), Qt::LeftButton, {}, QPoint(600, 234));  // New Game
-            tickedWhileOpen = QTest::qWaitFor([&] { return !form->Timer1->Enabled; }, 3000);
-        });
-        clickCard(x1);
-        clickCard(x2);
-        clickCard(y1);
-        QVERIFY(boxes.seen.empty());
-        clickCard(y2);
-        QCOMPARE(boxes.seen.size(), std::size_t(1));
-        const BoxSeen& box = boxes.seen[0];
-        QCOMPARE(box.text, QStringLiteral("PARAB\u00C9NS, vc venceu!!!!"));
-        QCOMPARE(box.title, QString::fromStdU16String(Application->Title()));
-        QCOMPARE(box.icon, QMessageBox::NoIcon);
-        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
-        QVERIFY(box.centred);
-        QCOMPARE(countWhileOpen, 13);  // 14 reveals, the last not yet counted
-        QCOMPARE(matchWhileOpen, 6);
-        QVERIFY(tickedWhileOpen);
-        QCOMPARE(ClickCount, 14);
-        QCOMPARE(inPlay(), 0);  // the New Game click did not get through
-        for (int n = 1; n <= 12; ++n) {  // every pair keeps its faces
-            QVERIFY(holds(Cards[n]) >= 1);
-            QCOMPARE(shows(Cards[n]), holds(Cards[n]));
-        }
-    }
-
-    // ---- failures ----------------------------------------------------------
-    void missingBackPictureOnTheFirstDeal() {
-        QFile::remove(pictures->back());
-        ClickCount = 3;
-        MatchCount = 2;
-        BoxCloser boxes;
-        deal();
-        QCOMPARE(boxes.seen.size(), std::size_t(1));
-        QCOMPARE(boxes.seen[0].text,
-                 QStringLiteral("Cannot open file \"C:\\imagens\\imagem.bmp\". No such file or directory."));
-        QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
-        QVERIFY(Cards[1]->Tag >= 1 && Cards[1]->Tag <= 6);  // the first card is in play...
-        QCOMPARE(shows(Cards[1]), kEmpty);                  // ...showing nothing
-        for (int n = 2; n <= 12; ++n)
-            QCOMPARE(Cards[n]->Tag, 0);
-        QCOMPARE(ClickCount, 3);
-        QCOMPARE(MatchCount, 2);
-        QVERIFY(widget(*form)->isVisible());  // and the program goes on
-    }
-
-    void missingFaceOnTheFirstPick() {
-        deal();
-        TImage* a = form->Image9;
-        QFile::remove(pictures->faceFile(a->Tag));
-        BoxCloser boxes;
-        clickCard(a);
-        QCOMPARE(boxes.seen.size(), std::size_t(1));
-        QCOMPARE(boxes.seen[0].text, QStringLiteral("Cannot open file \"C:\\imagens\\images (%1).bmp\". "
-                                                    "No such file or directory.")
-                                         .arg(a->Tag));
-        QCOMPARE(FirstCard, a);
-        QCOMPARE(shows(a), kBack);
-        QCOMPARE(ClickCount, 0);
-        TImage* other = nullptr;  // a card whose face is still there
-        for (int n = 1; n <= 12 && !other; ++n)
-            if (Cards[n]->Tag != a->Tag)
-                other = Cards[n];
-        clickCard(other);  // again a first pick
-        QCOMPARE(FirstCard, other);
-        QCOMPARE(ClickCount, 1);
-    }
-
-    void missingFaceOnTheSecondPick() {
-        deal();
-        auto [a, b] = mismatch();
-        clickCard(a);
-        QFile::remove(pictures->faceFile(b->Tag));
-        BoxCloser boxes;
-        clickCard(b);
-        QCOMPARE(boxes.seen.size(), std::size_t(1));
-        QCOMPARE(SecondCard, b);
-        QCOMPARE(shows(b), kBack);
-        QVERIFY(!form->Timer1->Enabled);  // no comparison was made
-        QCOMPARE(ClickCount, 1);
-        clickCard(cardWith(a->Tag, a));  // again a second pick, against the same first
-        QCOMPARE(MatchCount, 1);
-        QCOMPARE(ClickCount, 2);
-    }
-
-    // One error box for the mismatch, not one a second: the pass stops the timer.
-    void theTurnBackPassFails() {
-        deal();
-        auto [a, b] = mismatch();
-        clickCard(a);
-        clickCard(b);
-        QFile::remove(pictures->back());
-        BoxCloser boxes;
-        tick(*form);
-        QCOMPARE(boxes.seen.size(), std::size_t(1));
-        QCOMPARE(boxes.seen[0].text,
-                 QStringLiteral("Cannot open file \"C:\\imagens\\imagem.bmp\". No such file or directory."));
-        QVERIFY(!form->Timer1->Enabled);
-        QVERIFY(!detail::TimerOf(*form->Timer1)->isActive());  // no second box a second later
-        QCOMPARE(shows(a), a->Tag);  // the failing card and those after it keep their pictures
-        QCOMPARE(shows(b), b->Tag);
-    }
-
-    void theTimerCannotStart() {
-        deal();
-        auto [a, b] = mismatch();
-        clickCard(a);
-        detail::SetTimerStartsFail(true);
-        BoxCloser boxes;
-        clickCard(b);
-        QCOMPARE(boxes.seen.size(), std::size_t(1));
-        QCOMPARE(boxes.seen[0].text, QStringLiteral("Not enough timers available."));
-        QCOMPARE(shows(b), b->Tag);  // the second face stays shown
-        QCOMPARE(ClickCount, 1);      // neither the win test nor the increment ran
-        QVERIFY(!form->Timer1->Enabled);
-        detail::SetTimerStartsFail(false);
-        TImage* c = nullptr;
-        for (int n = 1; n <= 12 && !c; ++n)
-            if (Cards[n] != a && Cards[n] != b && Cards[n]->Tag != a->Tag)
-                c = Cards[n];
-        clickCard(c);  // again a second pick against the same first
-        QCOMPARE(SecondCard, c);
-        QCOMPARE(ClickCount, 2);
-        QVERIFY(form->Timer1->Enabled);
-    }
-
-    // A won game, then a deal that fails: MatchCount stays 6, so every reveal
-    // that completes shows the win message again.
-    void aWonGameThenAFailedDeal() {
-        BoxCloser boxes;
-        deal();
-        playToWin();
-        QCOMPARE(boxes.seen.size(), std::size_t(1));
-        QFile::remove(pictures->back());
-        deal();
-        QCOMPARE(boxes.seen.size(), std::size_t(2));  // the error box
-        QCOMPARE(MatchCount, 6);
-        QCOMPARE(inPlay(), 1);
-        clickCard(Cards[1]);
-        QCOMPARE(boxes.seen.size(), std::size_t(3));
-        QCOMPARE(boxes.seen[2].text, QStringLiteral("PARAB\u00C9NS, vc venceu!!!!"));
-        QCOMPARE(shows(Cards[1]), Cards[1]->Tag);
-    }
-
-    // A tick that falls due while an error box is open is handled.
-    void aTickWhileTheErrorBoxIsOpen() {
-        deal();
-        auto [a, b] = mismatch();
-        clickCard(a);
-        clickCard(b);
-        TImage* c = cardWith(a->Tag, a);
-        QFile::remove(pictures->faceFile(c->Tag));
-        bool turnedBackWhileOpen = false;
-        BoxCloser boxes([&](QMessageBox*) {
-            turnedBackWhileOpen = QTest::qWaitFor([&] { return !form->Timer1->Enabled; }, 3000) &&
-                                  holds(a) == kBack && holds(b) == kBack;
-        });
-        clickCard(c);
-        QCOMPARE(boxes.seen.size(), std::size_t(1));
-        QVERIFY(turnedBackWhileOpen);
     }
 
     // ---- the game's own pictures ---------------------------------------------
@@ -735,47 +309,12 @@ private slots:
     void soak() {
         const int events = qEnvironmentVariableIntValue("SOAK_EVENTS") > 0 ? qEnvironmentVariableIntValue("SOAK_EVENTS")
                                                                               : 30000;
-        SetRandSeed(99);
-        QRandomGenerator rng(4242);
-        BoxCloser boxes;
-        int dealsDone = 0, ticks = 0;
-        deal();
-        for (int e = 0; e < events; ++e) {
-            const quint32 r = rng.bounded(100u);
-            if (r < 2) {
-                deal();
-                ++dealsDone;
-            } else if (r < 12) {
-                if (form->Timer1->Enabled) {
-                    detail::Dispatch(form->Timer1->OnTimer, form->Timer1);  // the tick, as the timer raises it
-                    ++ticks;
-                }
-            } else {
-                clickCard(Cards[int(rng.bounded(12u)) + 1]);
-            }
-            // Each value in play lies on two cards or none; pairs leave together.
-            int count[7] = {};
-            for (int n = 1; n <= 12; ++n) {
-                const int v = Cards[n]->Tag;
-                QVERIFY(v >= 0 && v <= 6);
-                ++count[v];
-                const int pic = holds(Cards[n]);
-                if (v != 0)
-                    QVERIFY2(pic == kBack || pic == v, qPrintable(QStringLiteral("event %1, card %2").arg(e).arg(n)));
-                else
-                    QVERIFY(pic == kBack || (pic >= 1 && pic <= 6));
-                if (v != 0 && !form->Timer1->Enabled && ClickCount % 2 == 0)
-                    QCOMPARE(pic, kBack);  // no turn open and no wait: every card in play is face down
-            }
-            for (int v = 1; v <= 6; ++v)
-                QVERIFY(count[v] == 0 || count[v] == 2);
-            QCOMPARE(MatchCount, (12 - inPlay()) / 2);
+        QtBoard board(*form, *pictures);
+        try {
+            rules::soak(board, events);
+        } catch (const rules::Failure& f) {
+            QFAIL(qPrintable(QStringLiteral("GameRules.h:%1: %2").arg(f.line).arg(QString::fromStdString(f.what))));
         }
-        const int wins = int(boxes.seen.size());
-        qInfo("%d events: %d deals, %d ticks, %d wins", events, dealsDone, ticks, wins);
-        QVERIFY(wins > 0);
-        for (const BoxSeen& b : boxes.seen)
-            QCOMPARE(b.text, QStringLiteral("PARAB\u00C9NS, vc venceu!!!!"));
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Random.h"
+#include "platform/qt/Drives.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 // Renders the game's window in the middle of a game, for the README:
 //   snapshot <output.png>
 #include "Unit1.h"
-#include "platform/qt/QtBridge.h"
+#include "platform/qt/Widgets.h"
 #include "platform/Random.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 //   bench_win32 [--quick] [program.exe]       the figures
 //   bench_win32 --game | --bare | --text      one start (what the comparison runs)
 #include "Unit1.h"
-#include "platform/win32/Win32Bridge.h"
+#include "platform/win32/Handles.h"
 
 #include <commctrl.h>
 #include <psapi.h>
@@ -165,13 +165,14 @@ double revealMicros(int runs) {
     vcl::detail::ShowForm(form, SW_SHOWNORMAL);
     form.Button1Click(&form);
     std::vector<double> t;
-    const HWND card = vcl::detail::HwndOf(*form.Image7);
+    const HWND window = vcl::detail::HwndOf(form);
+    const LPARAM middle = MAKELPARAM(form.Image7->Left + 60, form.Image7->Top + 63);
     for (int i = 0; i < runs; ++i) {
         ClickCount = 0;
         const auto t0 = Clock::now();
-        SendMessageW(card, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 63));
-        SendMessageW(card, WM_LBUTTONUP, 0, MAKELPARAM(60, 63));
-        UpdateWindow(card);  // its WM_PAINT, now
+        SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+        SendMessageW(window, WM_LBUTTONUP, 0, middle);
+        UpdateWindow(window);  // the card's WM_PAINT, now
         t.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
     return median(t);

@@ -73,7 +73,7 @@ void TApplication::Initialize() {
     }
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's closing ends the loop
     // Matches the running window to its launcher, as desktops group them.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.memorygame.memorygame"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(MEMORYGAME_APP_ID));
     const QIcon icon = applicationIcon();
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);

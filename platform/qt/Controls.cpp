@@ -24,14 +24,12 @@ void applyTextColor(QWidget* w, QPalette::ColorRole role, TColor c) {
 
 class ImageWidget final : public QWidget {
 public:
-    ImageWidget(TImage* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-        setFocusPolicy(Qt::NoFocus);
-    }
-    TImage* owner() const { return owner_; }
+    ImageWidget(TControl* owner, QWidget* parent) : QWidget(parent), owner_(owner) { setFocusPolicy(Qt::NoFocus); }
+    TImage* owner() const { return static_cast<TImage*>(owner_); }
 
 protected:
     void paintEvent(QPaintEvent* e) override {
-        const bmp::Image& img = owner_->Picture->Bitmap();
+        const bmp::Image& img = owner()->Picture->Bitmap();
         if (img.empty() || img.storedWidth() == 0 || img.storedHeight() == 0)
             return;
         const QImage view(reinterpret_cast<const uchar*>(img.data()), static_cast<int>(img.storedWidth()),
@@ -56,13 +54,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent*) override { pressed_ = false; }
 
 private:
-    TImage* owner_;
+    TControl* owner_;
     bool pressed_ = false;
 };
 
 class ButtonWidget final : public QPushButton {
 public:
-    ButtonWidget(TButton* owner, QWidget* parent) : QPushButton(parent), owner_(owner) {
+    ButtonWidget(TControl* owner, QWidget* parent) : QPushButton(parent), owner_(owner) {
         setFocusPolicy(Qt::StrongFocus);
         setAutoDefault(false);
         connect(this, &QPushButton::clicked, this, [this] { Dispatch(owner_->OnClick, owner_); });
@@ -104,21 +102,19 @@ protected:
     }
 
 private:
-    TButton* owner_;
+    TControl* owner_;
 };
 
 class PanelWidget final : public QWidget {
 public:
-    PanelWidget(TPanel* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-        setFocusPolicy(Qt::NoFocus);
-    }
-    TPanel* owner() const { return owner_; }
+    PanelWidget(TControl* owner, QWidget* parent) : QWidget(parent), owner_(owner) { setFocusPolicy(Qt::NoFocus); }
+    TPanel* owner() const { return static_cast<TPanel*>(owner_); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QRect r = rect();
-        p.fillRect(r, ToQColor(owner_->Color));
+        p.fillRect(r, ToQColor(owner()->Color));
         p.setPen(ToQColor(clBtnHighlight));
         p.drawLine(r.topLeft(), r.topRight());
         p.drawLine(r.topLeft(), r.bottomLeft());
@@ -128,11 +124,11 @@ protected:
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
         p.drawText(r.adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextSingleLine,
-                   QString::fromStdU16String(owner_->GetCaption()));
+                   QString::fromStdU16String(owner()->GetCaption()));
     }
 
 private:
-    TPanel* owner_;
+    TControl* owner_;
 };
 
 // A card for assistive technology: a graphic that can be pressed, named by its
@@ -187,103 +183,54 @@ void installAccessibility() {
     (void)installed;
 }
 
-std::unique_ptr<Native> nativeFor(QWidget* w) {
-    auto n = std::make_unique<Native>();
-    n->widget = w;
-    w->show();
+}  // namespace
+
+QWidget* WidgetOf(const TControl& c) { return c.Native().widget; }
+QWidget* WidgetOf(const TForm& f) { return f.Native().widget; }
+
+NativePtr NewNative(TControl& control, ControlKind kind) {
+    QWidget* parent = WidgetOf(*control.Parent());
+    NativePtr n(new Native);
+    switch (kind) {
+    case ControlKind::Image: n->widget = new ImageWidget(&control, parent); break;
+    case ControlKind::Button: n->widget = new ButtonWidget(&control, parent); break;
+    case ControlKind::Panel: n->widget = new PanelWidget(&control, parent); break;
+    }
+    installAccessibility();
+    n->widget->show();
     return n;
 }
 
-}  // namespace
-}  // namespace detail
-
-// TControl --------------------------------------------------------------
-
-TControl::TControl(TForm* AOwner, std::unique_ptr<detail::Native> native)
-    : TComponent(AOwner), native_(std::move(native)) {}
-
-TControl::~TControl() { delete native_->widget.data(); }
-
-int TControl::GetLeft() const { return native_->widget->x(); }
-int TControl::GetTop() const { return native_->widget->y(); }
-int TControl::GetWidth() const { return native_->widget->width(); }
-int TControl::GetHeight() const { return native_->widget->height(); }
-void TControl::SetLeft(int v) { SetBounds(v, GetTop(), GetWidth(), GetHeight()); }
-void TControl::SetTop(int v) { SetBounds(GetLeft(), v, GetWidth(), GetHeight()); }
-void TControl::SetWidth(int v) { SetBounds(GetLeft(), GetTop(), v, GetHeight()); }
-void TControl::SetHeight(int v) { SetBounds(GetLeft(), GetTop(), GetWidth(), v); }
-
-void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    QWidget* w = native_->widget;
-    if (align_ == TAlign::alTop && w->parentWidget()) {
-        ALeft = 0;
-        ATop = 0;
-        AWidth = w->parentWidget()->width();
-    }
-    w->setGeometry(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
+void NativeDelete::operator()(Native* n) const {
+    delete n->widget.data();
+    delete n;
 }
 
-void TControl::SetAlign(TAlign a) {
-    align_ = a;
-    SetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
-}
+void BoundsChanged(TControl& c) { WidgetOf(c)->setGeometry(c.GetLeft(), c.GetTop(), c.GetWidth(), c.GetHeight()); }
 
-void TTextControl::SetCaption(String c) {
-    caption_ = std::move(c);
-    QWidget* w = Native().widget;
+void TextChanged(TTextControl& c) {
+    QWidget* w = WidgetOf(c);
     if (auto* b = qobject_cast<QPushButton*>(w))
-        b->setText(QString::fromStdU16String(caption_));
-    w->update();
-}
-
-void TTextControl::SetFont(TFont f) {
-    font_ = std::move(f);
-    QWidget* w = Native().widget;
-    w->setFont(detail::ToQFont(font_));
+        b->setText(QString::fromStdU16String(c.GetCaption()));
+    const TFont font = c.GetFont();
+    w->setFont(ToQFont(font));
     // A push button is the system's own control, which draws its caption in the
     // button-text colour whatever colour its font names.
     if (qobject_cast<QPushButton*>(w))
-        detail::applyTextColor(w, QPalette::ButtonText, clBtnText);
+        applyTextColor(w, QPalette::ButtonText, clBtnText);
     else
-        detail::applyTextColor(w, QPalette::WindowText, font_.Color);
+        applyTextColor(w, QPalette::WindowText, font.Color);
     w->update();
 }
 
-// TImage ----------------------------------------------------------------
+void TabStopChanged(TButton& b) { WidgetOf(b)->setFocusPolicy(b.GetTabStop() ? Qt::StrongFocus : Qt::ClickFocus); }
 
-TImage::TImage(TForm* AOwner)
-    : TControl(AOwner, detail::nativeFor(new detail::ImageWidget(this, detail::WidgetOf(*AOwner)))),
-      Picture(&picture_) {
-    SetBounds(0, 0, 105, 105);
-    detail::installAccessibility();
-    picture_.OnChange = [this] {
-        QWidget* w = Native().widget;
-        w->update();
-        QAccessibleEvent changed(w, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&changed);
-    };
-    // Only the part inside the control is ever drawn, so only that is read.
-    picture_.Visible = [this] {
-        return bmp::Clip{static_cast<std::uint32_t>(GetWidth()), static_cast<std::uint32_t>(GetHeight())};
-    };
+void PictureChanged(TImage& image) {
+    QWidget* w = WidgetOf(image);
+    w->update();
+    QAccessibleEvent changed(w, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
-// TButton ---------------------------------------------------------------
-
-TButton::TButton(TForm* AOwner)
-    : TTextControl(AOwner, detail::nativeFor(new detail::ButtonWidget(this, detail::WidgetOf(*AOwner)))) {
-    SetBounds(0, 0, 75, 25);
-}
-
-bool TButton::GetTabStop() const { return Native().widget->focusPolicy() != Qt::NoFocus; }
-void TButton::SetTabStop(bool v) { Native().widget->setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus); }
-
-// TPanel ----------------------------------------------------------------
-
-TPanel::TPanel(TForm* AOwner)
-    : TTextControl(AOwner, detail::nativeFor(new detail::PanelWidget(this, detail::WidgetOf(*AOwner)))) {
-    detail::installAccessibility();
-    SetBounds(0, 0, 185, 41);
-}
-
+}  // namespace detail
 }  // namespace vcl

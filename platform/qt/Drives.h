@@ -2,6 +2,7 @@
 // on this system. Only the back end and its tests include this.
 #pragma once
 
+#include "platform/TestHooks.h"
 #include "platform/Types.h"
 
 #include <string>
@@ -14,9 +15,7 @@ namespace vcl::detail {
 // ~/.local/share/memorygame; a relative XDG_DATA_HOME is ignored, as the XDG
 // rules say), then the one installed with the program, <bin>/../share/memorygame.
 std::vector<std::string> DriveRoots();
-// Points the drive folders elsewhere (tests use temporary folders); an empty
-// list restores the defaults.
-void SetDriveRoots(std::vector<std::string> roots);
+// (SetDriveRoots, in TestHooks.h, points them elsewhere.)
 
 // A path under one drive folder: X:\a\b becomes <root>/drive_x/a/b, ".." stops
 // at the drive's root as it does on Windows, and backslashes become slashes. A

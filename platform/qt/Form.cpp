@@ -68,7 +68,7 @@ protected:
 
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
-        realign();
+        owner_->AlignControls();
     }
 
 private:
@@ -108,18 +108,6 @@ private:
         return sane ? m : QMargins();
     }
 
-    void realign() {
-        int top = 0;
-        for (int i = 0; i < owner_->ComponentCount(); ++i) {
-            auto* c = dynamic_cast<TControl*>(owner_->Components(i));
-            if (c && c->GetAlign() == TAlign::alTop) {
-                QWidget* w = WidgetOf(*c);
-                w->setGeometry(0, top, width(), w->height());
-                top += w->height();
-            }
-        }
-    }
-
     TForm* owner_;
     QPointer<QScreen> screen_;
     QMargins placedWith_;
@@ -130,10 +118,9 @@ private:
 }  // namespace
 }  // namespace detail
 
-TForm::TForm(TComponent* AOwner) : TComponent(AOwner), native_(std::make_unique<detail::Native>()) {
+TForm::TForm(TComponent* AOwner) : TComponent(AOwner), native_(new detail::Native) {
     auto* w = new detail::FormWidget(this);
     native_->widget = w;
-    w->setGeometry(0, 0, 698, 550);
     SetColor(color_);
     SetFont(font_);
     w->setWindowIcon(QGuiApplication::windowIcon());
@@ -141,7 +128,6 @@ TForm::TForm(TComponent* AOwner) : TComponent(AOwner), native_(std::make_unique<
 
 TForm::~TForm() {
     DestroyComponents();  // the controls go before the window that holds them
-    delete native_->widget.data();
 }
 
 String TForm::GetCaption() const { return native_->widget->windowTitle().toStdU16String(); }

@@ -1,12 +1,12 @@
 // Inside the Linux back end: the Qt objects behind the controls. Only the back
-// end's own sources and its tests include this.
+// end's own sources and its tests include this; other programs that need the
+// widgets have Widgets.h.
 #pragma once
 
+#include "Widgets.h"
+
 #include "platform/Application.h"
-#include "platform/Controls.h"
-#include "platform/Form.h"
 #include "platform/Internal.h"
-#include "platform/Timer.h"
 
 #include <QColor>
 #include <QFont>
@@ -23,10 +23,6 @@ struct Native {
 struct TimerImpl {
     QTimer timer;
 };
-
-inline QWidget* WidgetOf(const TControl& c) { return c.Native().widget; }
-inline QWidget* WidgetOf(const TForm& f) { return f.Native().widget; }
-inline QTimer* TimerOf(const TTimer& t) { return &t.Impl().timer; }
 
 QColor ToQColor(TColor c);
 QFont ToQFont(const TFont& f);

@@ -13,6 +13,8 @@ TimerImpl* NewTimer(TTimer* owner) {
 
 void TimerImplDelete::operator()(TimerImpl* t) const { delete t; }
 
+QTimer* TimerOf(const TTimer& t) { return &t.Impl().timer; }
+
 bool StartTimer(TimerImpl& t, unsigned ms) {
     t.timer.start(static_cast<int>(ms));
     return t.timer.isActive();

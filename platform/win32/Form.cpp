@@ -1,4 +1,5 @@
-// Forms as top-level windows, placed on the primary monitor's work area.
+// Forms as top-level windows, placed on the primary monitor's work area. A
+// form draws its picture controls itself and passes the mouse on to them.
 #include "Win32Bridge.h"
 
 namespace vcl {
@@ -10,18 +11,6 @@ constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
 TForm* formOf(HWND h) { return reinterpret_cast<TForm*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
 
-// The panel follows the window's width; everything else keeps its place.
-void realign(TForm& f) {
-    int top = 0;
-    for (int i = 0; i < f.ComponentCount(); ++i) {
-        auto* c = dynamic_cast<TControl*>(f.Components(i));
-        if (c && c->GetAlign() == TAlign::alTop) {
-            c->SetBounds(0, top, 0, c->GetHeight());  // an aligned control takes the width itself
-            top += c->GetHeight();
-        }
-    }
-}
-
 // The first control that takes the keyboard, unless another had it last.
 HWND focusTarget(HWND form, HWND remembered) {
     if (remembered && IsChild(form, remembered) && IsWindowEnabled(remembered))
@@ -29,56 +18,117 @@ HWND focusTarget(HWND form, HWND remembered) {
     return GetNextDlgTabItem(form, nullptr, FALSE);
 }
 
+// The form's own push button with that window; a window of anyone else's is
+// never taken for one.
+TButton* buttonOf(const TForm& f, HWND h) {
+    for (int i = 0; h && i < f.ComponentCount(); ++i)
+        if (auto* b = dynamic_cast<TButton*>(f.Components(i)); b && b->Native().hwnd == h)
+            return b;
+    return nullptr;
+}
+
+// The picture control under a point of the client area: the last made on top.
+TImage* imageAt(const TForm& f, POINT p) {
+    for (int i = f.ComponentCount() - 1; i >= 0; --i)
+        if (auto* image = dynamic_cast<TImage*>(f.Components(i))) {
+            const RECT r = BoundsOf(*image);
+            if (PtInRect(&r, p))
+                return image;
+        }
+    return nullptr;
+}
+
+POINT pointOf(LPARAM l) { return {short(LOWORD(l)), short(HIWORD(l))}; }
+
+// The pictures, and the form's colour round them.
+void paint(TForm& f, HDC dc, const RECT& area) {
+    PaintImages(f, dc, area);
+    FillRect(dc, &area, f.Native().face);
+}
+
+bool sameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
+
 LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     TForm* f = formOf(h);
     if (!f)
         return DefWindowProcW(h, m, w, l);
+    Native& n = f->Native();
     switch (m) {
-    case WM_ERASEBKGND: {
+    case WM_ERASEBKGND:
+        return 1;  // all of it is painted
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        const HDC dc = BeginPaint(h, &ps);
+        paint(*f, dc, ps.rcPaint);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT: {
         RECT r;
         GetClientRect(h, &r);
-        const HBRUSH b = CreateSolidBrush(ToColorRef(f->GetColor()));
-        FillRect(reinterpret_cast<HDC>(w), &r, b);
-        DeleteObject(b);
-        return 1;
+        const HDC dc = reinterpret_cast<HDC>(w);
+        const int saved = SaveDC(dc);
+        paint(*f, dc, r);
+        RestoreDC(dc, saved);
+        return 0;
     }
     case WM_SIZE:
-        realign(*f);
+        f->AlignControls();
         break;
+    // A click on a picture control is a press and release of the left button
+    // over it; the second press of a double-click raises nothing.
+    case WM_LBUTTONDOWN:
+        n.pressed = imageAt(*f, pointOf(l));
+        if (n.pressed)
+            SetCapture(h);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        n.pressed = nullptr;
+        return 0;
+    case WM_LBUTTONUP: {
+        TImage* pressed = n.pressed;
+        n.pressed = nullptr;
+        if (GetCapture() == h)
+            ReleaseCapture();
+        if (pressed && imageAt(*f, pointOf(l)) == pressed)
+            Dispatch(pressed->OnClick, pressed);
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(l) != h)
+            n.pressed = nullptr;
+        return 0;
     case WM_COMMAND:
         // A push button's click; IDOK and IDCANCEL (Enter and Esc with no button
         // that takes them) do nothing.
-        if (HIWORD(w) == BN_CLICKED && l)
-            if (auto* b = dynamic_cast<TButton*>(
-                    reinterpret_cast<TControl*>(GetWindowLongPtrW(reinterpret_cast<HWND>(l), GWLP_USERDATA))))
+        if (HIWORD(w) == BN_CLICKED)
+            if (TButton* b = buttonOf(*f, reinterpret_cast<HWND>(l)))
                 Dispatch(b->OnClick, b);
         return 0;
-    case WM_CTLCOLORBTN: {
-        // The face round a push button is the form's.
-        static HBRUSH face = nullptr;
-        if (face)
-            DeleteObject(face);
-        face = CreateSolidBrush(ToColorRef(f->GetColor()));
-        return reinterpret_cast<LRESULT>(face);
-    }
+    case WM_CTLCOLORBTN:
+        return reinterpret_cast<LRESULT>(n.face);  // the face round a push button is the form's
     case WM_ACTIVATE:
         if (LOWORD(w) == WA_INACTIVE) {
-            f->Native().focus = GetFocus();
+            n.focus = GetFocus();
         } else if (!HIWORD(w)) {  // not minimized
-            if (const HWND t = focusTarget(h, f->Native().focus))
+            if (const HWND t = focusTarget(h, n.focus))
                 SetFocus(t);
         }
         return 0;
     case WM_SETFOCUS:
-        if (const HWND t = focusTarget(h, f->Native().focus))
+        if (const HWND t = focusTarget(h, n.focus))
             SetFocus(t);
         return 0;
     case WM_SETTINGCHANGE:
-        if (w == SPI_SETWORKAREA)
-            PlaceOnWorkArea(h);
-        break;
     case WM_DISPLAYCHANGE:
-        PlaceOnWorkArea(h);
+        // Only when the primary screen's work area itself has changed: another
+        // monitor, a colour depth or a restarted shell leave the player's own
+        // size and place alone.
+        if (m == WM_DISPLAYCHANGE || w == SPI_SETWORKAREA) {
+            RECT area;
+            if (IsWindowVisible(h) && SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0) && !sameRect(area, n.placedOn))
+                PlaceOnWorkArea(h);
+        }
         break;
     case WM_CLOSE:
         // The main window's closing ends the message loop; the window goes after it.
@@ -97,6 +147,7 @@ const wchar_t* formClass() {
     static const wchar_t* const name = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
+        wc.style = CS_DBLCLKS;  // for the picture controls
         wc.lpfnWndProc = formProc;
         wc.hInstance = Instance();
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -111,18 +162,27 @@ const wchar_t* formClass() {
 
 }  // namespace
 
+HWND HwndOf(const TForm& f) { return f.Native().hwnd; }
+
 void PlaceOnWorkArea(HWND form) {
     RECT area;
     if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0))
         return;
+    if (TForm* f = formOf(form))
+        f->Native().placedOn = area;
     if (IsIconic(form) || IsZoomed(form)) {
-        // The size it is restored to: in workspace coordinates, which begin at
-        // the work area's corner.
+        // The size it is restored to, in workspace coordinates (which begin at
+        // its monitor's work area's corner); a window minimized from maximized
+        // is restored maximized still.
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(form, MONITOR_DEFAULTTOPRIMARY), &monitor);
         WINDOWPLACEMENT wp{};
         wp.length = sizeof wp;
         GetWindowPlacement(form, &wp);
-        wp.rcNormalPosition = {0, 0, area.right - area.left, area.bottom - area.top};
-        wp.flags = 0;
+        wp.rcNormalPosition = area;
+        OffsetRect(&wp.rcNormalPosition, -monitor.rcWork.left, -monitor.rcWork.top);
+        wp.flags &= WPF_RESTORETOMAXIMIZED;
         wp.showCmd = IsZoomed(form) ? SW_SHOWMAXIMIZED : SW_SHOWMINNOACTIVE;
         SetWindowPlacement(form, &wp);
         return;
@@ -143,7 +203,10 @@ void ShowForm(TForm& form, int command) {
     SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cues, 0);
     if (!cues)
         SendMessageW(h, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
-    ShowWindow(h, command);
+    // A normal window is shown as a restored one: the system puts its launcher's
+    // show state in place of the first SW_SHOWNORMAL of a process, which would
+    // hide or minimize it.
+    ShowWindow(h, command == SW_SHOWNORMAL ? SW_RESTORE : command);
     UpdateWindow(h);
 }
 
@@ -154,17 +217,19 @@ Native::~Native() {
     }
     if (font)
         DeleteObject(font);
+    if (face)
+        DeleteObject(face);
 }
 
 }  // namespace detail
 
-TForm::TForm(TComponent* AOwner) : TComponent(AOwner), native_(std::make_unique<detail::Native>()) {
-    RECT r{0, 0, 698, 550};
-    AdjustWindowRectEx(&r, detail::kStyle, FALSE, detail::kExStyle);
-    const HWND h = CreateWindowExW(detail::kExStyle, detail::formClass(), L"", detail::kStyle, 0, 0, r.right - r.left,
-                                   r.bottom - r.top, nullptr, nullptr, detail::Instance(), nullptr);
+TForm::TForm(TComponent* AOwner) : TComponent(AOwner), native_(new detail::Native) {
+    const HWND h = CreateWindowExW(detail::kExStyle, detail::formClass(), L"", detail::kStyle, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, detail::Instance(),
+                                   nullptr);
     SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     native_->hwnd = h;
+    SetColor(color_);
     SetFont(font_);
 }
 
@@ -192,6 +257,9 @@ void TForm::SetCaption(String c) { SetWindowTextW(native_->hwnd, detail::Wide(c)
 
 void TForm::SetColor(TColor c) {
     color_ = c;
+    if (native_->face)
+        DeleteObject(native_->face);
+    native_->face = CreateSolidBrush(detail::ToColorRef(c));
     InvalidateRect(native_->hwnd, nullptr, TRUE);
 }
 

@@ -4,12 +4,15 @@
 // resources of the program file.
 //   test_win32 [doctest options]; MEMORYGAME_EXE names the program file to read.
 #include "BmpFile.h"
+#include "GameRules.h"
 #include "GameState.h"
+#include "Pictures.h"
 #include "TestMain.h"
 
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/TestHooks.h"
 #include "platform/win32/Win32Bridge.h"
 
 #include <commctrl.h>
@@ -21,6 +24,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace vcl;
@@ -73,7 +77,7 @@ std::string str(const RECT& r) {
 
 RECT bounds(const TControl& c) { return {c.GetLeft(), c.GetTop(), c.GetLeft() + c.GetWidth(), c.GetTop() + c.GetHeight()}; }
 
-// A control as it paints itself, pixel by pixel (0xRRGGBB).
+// A window's client area as it paints itself, pixel by pixel (0xRRGGBB).
 class Grab {
 public:
     explicit Grab(HWND h) {
@@ -108,11 +112,8 @@ private:
 // The real picture folder, C:\imagens\ (in the test's own Wine prefix), with a
 // picture set whose every picture is its own flat colour.
 struct PictureSet {
-    static constexpr std::uint32_t kBack = 0x202080;
-    static std::uint32_t face(int v) {
-        static const std::uint32_t colours[7] = {0, 0xE02020, 0x20C020, 0x2040E0, 0xE0E020, 0xE020E0, 0x20E0E0};
-        return colours[v];
-    }
+    static constexpr std::uint32_t kBack = testing::kBackColour;
+    static std::uint32_t face(int v) { return testing::faceColour(v); }
     static std::wstring path(const wchar_t* name) { return std::wstring(L"C:\\imagens\\") + name; }
     static void write(const std::wstring& file, const bmpfile::Bytes& b) {
         const HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -134,7 +135,9 @@ struct PictureSet {
 // recorded (its title and the texts of its parts), then closed with OK.
 struct BoxSeen {
     std::wstring title;
-    std::vector<std::wstring> texts;
+    std::vector<std::wstring> texts;    // of all its parts
+    std::wstring message;               // the first text that is not a button's
+    std::vector<std::wstring> buttons;
     RECT frame{};
     bool ownerDisabled = false;
     bool hasIcon = false;
@@ -181,6 +184,10 @@ private:
             GetWindowTextW(h, t.data(), n + 1);
             t.resize(std::size_t(n));
             s->texts.push_back(t);
+            if (std::wstring(cls) == L"Button")
+                s->buttons.push_back(t);
+            else if (s->message.empty())
+                s->message = t;
         }
         return TRUE;
     }
@@ -247,10 +254,17 @@ std::uint32_t rgbOf(COLORREF c) {
     return std::uint32_t(GetRValue(c)) << 16 | std::uint32_t(GetGValue(c)) << 8 | GetBValue(c);
 }
 
+// The left button pressed and released at a point of a card, as the form gets it.
+LPARAM at(TImage* card, int x, int y) { return MAKELPARAM(card->GetLeft() + x, card->GetTop() + y); }
 void click(TImage* card, int x = 60, int y = 63) {
-    const HWND h = HwndOf(*card);
-    SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    const HWND form = HwndOf(*card->Parent());
+    SendMessageW(form, WM_LBUTTONDOWN, MK_LBUTTON, at(card, x, y));
+    SendMessageW(form, WM_LBUTTONUP, 0, at(card, x, y));
+}
+
+// The colour painted at a point of a card.
+std::uint32_t colourAt(TImage* card, int x = 60, int y = 60) {
+    return Grab(HwndOf(*card->Parent())).at(card->GetLeft() + x, card->GetTop() + y);
 }
 
 // A key pressed and released as the message loop passes it on.
@@ -265,12 +279,6 @@ void key(HWND form, WPARAM vk) {
     }
 }
 
-TImage* cardWith(int value, TImage* other = nullptr) {
-    for (int n = 1; n <= 12; ++n)
-        if (Cards[n]->Tag == value && Cards[n] != other)
-            return Cards[n];
-    return nullptr;
-}
 
 }  // namespace
 
@@ -334,44 +342,77 @@ TEST_CASE("the panel is drawn with a raised bevel round its caption; an empty ca
         }
     REQUIRE(right > left);
     CHECK(std::abs((left + right) / 2 - w.form->ClientWidth / 2) <= 3);
-    const Grab card(HwndOf(*w.form->Image7));
-    CHECK(card.at(60, 60) == rgbOf(GetSysColor(COLOR_BTNFACE)));
+    CHECK(colourAt(w.form->Image7) == rgbOf(GetSysColor(COLOR_BTNFACE)));
 }
 
-TEST_CASE("shown on the work area; placed again only when the work area or the display changes") {
+TEST_CASE("shown on the work area; placed again only when the primary work area has changed") {
     Window w;
     const RECT area = workArea();
     CHECK(str(windowRect(w.hwnd())) == str(area));
-
-    // The player moves and resizes it: it stays where the player put it.
-    SetWindowPos(w.hwnd(), nullptr, 100, 80, 700, 560, SWP_NOZORDER);
-    pump();
-    SendMessageW(w.hwnd(), WM_SETTINGCHANGE, 0, 0);  // another setting: nothing
-    pump();
-    CHECK(str(windowRect(w.hwnd())) == "100,80 700x560");
-
-    // The work area changes (here for this process only, as Wine has it).
     RECT smaller = area;
     smaller.top += 30;
     smaller.bottom -= 10;
-    REQUIRE(SystemParametersInfoW(SPI_SETWORKAREA, 0, &smaller, 0));
-    SendMessageW(w.hwnd(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
-    pump();
-    CHECK(str(windowRect(w.hwnd())) == str(smaller));
-
-    SetWindowPos(w.hwnd(), nullptr, 10, 10, 300, 200, SWP_NOZORDER);
-    SendMessageW(w.hwnd(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
-    pump();
-    CHECK(str(windowRect(w.hwnd())) == str(smaller));
+    // Wine changes the work area for this process only and tells no window, as
+    // Windows would: the test sets it, then sends what the system would send.
+    auto setArea = [](const RECT& r) { REQUIRE(SystemParametersInfoW(SPI_SETWORKAREA, 0, const_cast<RECT*>(&r), 0)); };
+    const struct {
+        const char* what;
+        UINT message;
+        WPARAM wparam;
+        const RECT* newArea;  // none: the work area stays as it is
+        bool placed;
+    } rows[] = {
+        {"another setting changed", WM_SETTINGCHANGE, 0, nullptr, false},
+        {"the work area of another monitor changed", WM_SETTINGCHANGE, SPI_SETWORKAREA, nullptr, false},
+        {"the colour depth changed", WM_DISPLAYCHANGE, 32, nullptr, false},
+        {"a taskbar took more room", WM_SETTINGCHANGE, SPI_SETWORKAREA, &smaller, true},
+        {"the same change told again", WM_SETTINGCHANGE, SPI_SETWORKAREA, nullptr, false},
+        {"the display changed, and with it the work area", WM_DISPLAYCHANGE, 32, &area, true},
+        {"a setting changed with the work area", WM_SETTINGCHANGE, 0, &smaller, false},
+        {"then the work area is told", WM_SETTINGCHANGE, SPI_SETWORKAREA, nullptr, true},
+    };
+    for (const auto& row : rows) {
+        INFO(row.what);
+        // The player's own place and size.
+        SetWindowPos(w.hwnd(), nullptr, 100, 80, 700, 560, SWP_NOZORDER);
+        pump();
+        if (row.newArea)
+            setArea(*row.newArea);
+        SendMessageW(w.hwnd(), row.message, row.wparam, row.message == WM_DISPLAYCHANGE ? MAKELPARAM(1024, 768) : 0);
+        pump();
+        CHECK(str(windowRect(w.hwnd())) == (row.placed ? str(workArea()) : std::string("100,80 700x560")));
+    }
 
     // Maximized, it is restored onto the new work area.
     ShowWindow(w.hwnd(), SW_MAXIMIZE);
     pump();
-    REQUIRE(SystemParametersInfoW(SPI_SETWORKAREA, 0, const_cast<RECT*>(&area), 0));
+    setArea(area);
     SendMessageW(w.hwnd(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+    CHECK(IsZoomed(w.hwnd()));
     ShowWindow(w.hwnd(), SW_RESTORE);
     pump();
     CHECK(str(windowRect(w.hwnd())) == str(area));
+
+    // Minimized from maximized, it is placed and still restored maximized.
+    ShowWindow(w.hwnd(), SW_MAXIMIZE);
+    ShowWindow(w.hwnd(), SW_MINIMIZE);
+    pump();
+    setArea(smaller);
+    SendMessageW(w.hwnd(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+    pump();
+    CHECK(IsIconic(w.hwnd()));
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    GetWindowPlacement(w.hwnd(), &wp);
+    CHECK((wp.flags & WPF_RESTORETOMAXIMIZED) != 0);
+    CHECK(wp.rcNormalPosition.bottom - wp.rcNormalPosition.top == smaller.bottom - smaller.top);
+    ShowWindow(w.hwnd(), SW_RESTORE);
+    pump();
+    CHECK(IsZoomed(w.hwnd()));
+    ShowWindow(w.hwnd(), SW_RESTORE);
+    pump();
+    CHECK(str(windowRect(w.hwnd())) == str(smaller));
+    setArea(area);
 }
 
 TEST_CASE("opened maximized, or minimized and not active, as the process was started") {
@@ -455,30 +496,55 @@ TEST_CASE("Enter and the space bar deal; Esc and Tab change nothing; the focus f
         CHECK(drawn() != before);
 }
 
+// The cards have no windows of their own: the form hit-tests the mouse.
 TEST_CASE("a card's click is a press and release over it; a double-click is one click") {
     Window w;
-    TImage* card = w.form->Image7;
-    int clicks = 0;
-    card->OnClick = [&](TObject* s) {
-        CHECK(s == card);
-        ++clicks;
+    const HWND form = w.hwnd();
+    std::vector<TObject*> clicked;
+    for (int n = 1; n <= 12; ++n)
+        Cards[n]->OnClick = [&](TObject* s) { clicked.push_back(s); };
+    TImage* card = w.form->Image7;  // 155, 247, 121 x 127
+    auto send = [&](UINT m, int x, int y) { SendMessageW(form, m, m == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y)); };
+    const struct {
+        const char* what;
+        std::vector<std::tuple<UINT, int, int>> messages;
+        std::vector<TObject*> clicks;
+    } rows[] = {
+        {"pressed and released over it", {{WM_LBUTTONDOWN, 200, 300}, {WM_LBUTTONUP, 210, 310}}, {card}},
+        {"its corners", {{WM_LBUTTONDOWN, 155, 247}, {WM_LBUTTONUP, 275, 373}}, {card}},
+        {"released over another card", {{WM_LBUTTONDOWN, 200, 300}, {WM_LBUTTONUP, 320, 300}}, {}},
+        {"released in the gap beside it", {{WM_LBUTTONDOWN, 200, 300}, {WM_LBUTTONUP, 278, 300}}, {}},
+        {"pressed in the gap, released over it", {{WM_LBUTTONDOWN, 278, 300}, {WM_LBUTTONUP, 200, 300}}, {}},
+        {"released outside the window", {{WM_LBUTTONDOWN, 200, 300}, {WM_LBUTTONUP, -40, 900}}, {}},
+        {"the right button", {{WM_RBUTTONDOWN, 200, 300}, {WM_RBUTTONUP, 200, 300}}, {}},
+        {"a double-click: the second press raises nothing",
+         {{WM_LBUTTONDOWN, 200, 300}, {WM_LBUTTONUP, 200, 300}, {WM_LBUTTONDBLCLK, 200, 300}, {WM_LBUTTONUP, 200, 300}},
+         {card}},
+        {"two cards, one after the other",
+         {{WM_LBUTTONDOWN, 30, 120}, {WM_LBUTTONUP, 30, 120}, {WM_LBUTTONDOWN, 420, 500}, {WM_LBUTTONUP, 420, 500}},
+         {w.form->Image1, w.form->Image5}},
     };
-    const HWND h = HwndOf(*card);
-    click(card);
-    CHECK(clicks == 1);
-    SendMessageW(h, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
-    SendMessageW(h, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
-    CHECK(clicks == 1);
-    SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(300, 5));  // released elsewhere
-    CHECK(clicks == 1);
-    // Press, release, the second press as the system reports a double-click, release.
-    SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    SendMessageW(h, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
-    SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    CHECK(clicks == 2);
-    CHECK((GetClassLongPtrW(h, GCL_STYLE) & CS_DBLCLKS) != 0);
+    for (const auto& row : rows) {
+        INFO(row.what);
+        clicked.clear();
+        for (const auto& [m, x, y] : row.messages)
+            send(m, x, y);
+        CHECK(clicked == row.clicks);
+        CHECK(GetCapture() != form);
+    }
+    // While the button is down the form has the mouse, wherever it goes.
+    send(WM_LBUTTONDOWN, 200, 300);
+    CHECK(GetCapture() == form);
+    send(WM_LBUTTONUP, 200, 300);
+    CHECK(GetCapture() != form);
+    // Another window taking the mouse meanwhile cancels the press.
+    clicked.clear();
+    send(WM_LBUTTONDOWN, 200, 300);
+    SendMessageW(form, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(GetDesktopWindow()));
+    send(WM_LBUTTONUP, 200, 300);
+    CHECK(clicked.empty());
+    CHECK((GetClassLongPtrW(form, GCL_STYLE) & CS_DBLCLKS) != 0);
+    CHECK(HwndOf(*card) == nullptr);
 }
 
 TEST_CASE("a picture is drawn at its own size from the top-left corner, clipped, opaque") {
@@ -488,21 +554,42 @@ TEST_CASE("a picture is drawn at its own size from the top-left corner, clipped,
                       }));
     PictureSet::write(PictureSet::path(L"small.bmp"), bmpfile::flat(0x00FF00, 20, 20));
     Window w;
+    const std::uint32_t face = rgbOf(GetSysColor(COLOR_BTNFACE));
     TImage* card = w.form->Image7;
     card->Picture->LoadFromFile(u"C:\\imagens\\big.bmp");
-    {
-        const Grab g(HwndOf(*card));
-        CHECK(g.at(0, 0) == 0xFF0000u);
-        CHECK(g.at(9, 9) == 0xFF0000u);
-        CHECK(g.at(10, 10) == 0x0000FFu);
-        CHECK(g.at(120, 126) == 0x0000FFu);
-    }
+    CHECK(colourAt(card, 0, 0) == 0xFF0000u);
+    CHECK(colourAt(card, 9, 9) == 0xFF0000u);
+    CHECK(colourAt(card, 10, 10) == 0x0000FFu);
+    CHECK(colourAt(card, 120, 126) == 0x0000FFu);
+    // Clipped to the card: the gaps round it show the window.
+    CHECK(colourAt(card, 122, 60) == face);
+    CHECK(colourAt(card, 60, 128) == face);
     CHECK(card->Picture->Width() == 300);
     CHECK(card->Picture->Bitmap().storedWidth() == 121u);
     card->Picture->LoadFromFile(u"C:\\imagens\\small.bmp");
-    const Grab g(HwndOf(*card));
-    CHECK(g.at(19, 19) == 0x00FF00u);
-    CHECK(g.at(20, 20) == rgbOf(GetSysColor(COLOR_BTNFACE)));  // the window round it
+    CHECK(colourAt(card, 19, 19) == 0x00FF00u);
+    CHECK(colourAt(card, 20, 20) == face);  // the window round it
+    CHECK(colourAt(card, 19, 100) == face);
+    CHECK(colourAt(card, 100, 19) == face);
+    CHECK(colourAt(w.form->Image8) == face);  // its neighbour, empty
+}
+
+TEST_CASE("a new picture repaints its card only, and shows at the next repaint") {
+    PictureSet pictures;
+    Window w;
+    TImage* card = w.form->Image10;
+    ValidateRect(w.hwnd(), nullptr);
+    card->Picture->LoadFromFile(u"C:\\imagens\\imagem.bmp");
+    RECT dirty{};
+    REQUIRE(GetUpdateRect(w.hwnd(), &dirty, FALSE));
+    CHECK(str(dirty) == str(detail::BoundsOf(*card)));
+    UpdateWindow(w.hwnd());
+    CHECK(!GetUpdateRect(w.hwnd(), nullptr, FALSE));
+    // What is on the screen now (the window's own device context, not a print).
+    const HDC dc = GetDC(w.hwnd());
+    const std::uint32_t onScreen = rgbOf(GetPixel(dc, card->GetLeft() + 60, card->GetTop() + 60));
+    ReleaseDC(w.hwnd(), dc);
+    CHECK(onScreen == PictureSet::kBack);
 }
 
 TEST_CASE("the timer ticks through the message loop, once an interval after it is enabled") {
@@ -620,41 +707,88 @@ TEST_CASE("a picture that cannot be opened gives the system's text") {
         CloseHandle(late);
 }
 
-TEST_CASE("the game: a deal, a mismatch turned back by the tick, the pairs, the win message") {
+// The game's window on Windows, as the rule cases use it.
+class Win32Board final : public rules::Board {
+public:
+    explicit Win32Board(Window& w) : w_(w) {}
+    TForm1& form() override { return *w_.form; }
+    // As the system passes the player's mouse on: nothing while the window is
+    // disabled (a box is open).
+    void clickCard(TImage* card) override {
+        if (IsWindowEnabled(w_.hwnd()))
+            click(card);
+    }
+    void doubleClickCard(TImage* card) override {
+        const HWND f = w_.hwnd();
+        SendMessageW(f, WM_LBUTTONDOWN, MK_LBUTTON, at(card, 60, 63));
+        SendMessageW(f, WM_LBUTTONUP, 0, at(card, 60, 63));
+        SendMessageW(f, WM_LBUTTONDBLCLK, MK_LBUTTON, at(card, 60, 63));
+        SendMessageW(f, WM_LBUTTONUP, 0, at(card, 60, 63));
+    }
+    void clickNewGame() override {
+        if (IsWindowEnabled(w_.hwnd()))
+            SendMessageW(HwndOf(*w_.form->Button1), BM_CLICK, 0, 0);
+    }
+    std::uint32_t colourOf(TImage* card) override { return colourAt(card); }
+    std::uint32_t windowColour() override { return rgbOf(GetSysColor(COLOR_BTNFACE)); }
+    void removePicture(const std::string& name) override {
+        DeleteFileW(PictureSet::path(std::wstring(name.begin(), name.end()).c_str()).c_str());
+    }
+    std::string missingFileReason() override { return systemText(ERROR_FILE_NOT_FOUND); }
+    void watchBoxes(std::function<void()> react) override {
+        closer_.reset();
+        closer_ = std::make_unique<BoxCloser>(w_.hwnd(), [react](HWND) {
+            if (react)
+                react();
+        });
+    }
+    std::vector<rules::Box> boxes() override {
+        std::vector<rules::Box> out;
+        if (!closer_)
+            return out;
+        for (const BoxSeen& s : closer_->seen) {
+            rules::Box b;
+            b.title = utf8(s.title);
+            b.text = utf8(s.message);
+            b.errorIcon = s.hasIcon;
+            for (const auto& t : s.buttons)
+                b.buttons.push_back(utf8(t));
+            const int cx = (s.frame.left + s.frame.right) / 2, cy = (s.frame.top + s.frame.bottom) / 2;
+            b.centred = std::abs(cx - GetSystemMetrics(SM_CXSCREEN) / 2) <= 2 &&
+                        std::abs(cy - GetSystemMetrics(SM_CYSCREEN) / 2) <= 2;
+            out.push_back(b);
+        }
+        return out;
+    }
+    bool waitFor(const std::function<bool()>& done, int ms) override { return pumpUntil(done, ms); }
+    bool timerRunning() override { return w_.form->Timer1->Impl().id != 0; }
+
+private:
+    Window& w_;
+    std::unique_ptr<BoxCloser> closer_;
+};
+
+void runRule(void (*rule)(rules::Board&)) {
     PictureSet pictures;
     Window w;
-    TForm1& f = *w.form;
-    SendMessageW(HwndOf(*f.Button1), BM_CLICK, 0, 0);
-    int count[7] = {};
-    for (int n = 1; n <= 12; ++n) {
-        REQUIRE(Cards[n]->Tag >= 1);
-        REQUIRE(Cards[n]->Tag <= 6);
-        ++count[Cards[n]->Tag];
-        CHECK(Grab(HwndOf(*Cards[n])).at(60, 60) == PictureSet::kBack);
+    Win32Board board(w);
+    try {
+        rule(board);
+    } catch (const rules::Failure& f) {
+        FAIL_CHECK("GameRules.h:" << f.line << ": " << f.what);
     }
-    for (int v = 1; v <= 6; ++v)
-        CHECK(count[v] == 2);
-    TImage* a = cardWith(1);
-    TImage* b = cardWith(2);
-    click(a);
-    click(b);
-    CHECK(Grab(HwndOf(*a)).at(60, 60) == PictureSet::face(1));
-    CHECK(Grab(HwndOf(*b)).at(60, 60) == PictureSet::face(2));
-    CHECK(f.Timer1->Enabled);
-    REQUIRE(pumpUntil([&] { return !f.Timer1->Enabled; }, 3000));
-    CHECK(Grab(HwndOf(*a)).at(60, 60) == PictureSet::kBack);
-    CHECK(Grab(HwndOf(*b)).at(60, 60) == PictureSet::kBack);
-    BoxCloser boxes(w.hwnd());
-    for (int v = 1; v <= 6; ++v) {
-        TImage* x = cardWith(v);
-        TImage* y = cardWith(v, x);
-        click(x);
-        click(y);
+    detail::SetTimerStartsFail(false);
+}
+
+TEST_CASE("the game's rules, as both back ends run them") {
+    for (const rules::Case& c : rules::cases()) {
+        INFO(c.name);
+        runRule(c.run);
     }
-    REQUIRE(boxes.seen.size() == 1);
-    CHECK(boxes.seen[0].has(L"PARAB\u00C9NS, vc venceu!!!!"));
-    CHECK(MatchCount == 6);
-    CHECK(ClickCount == 14);
+}
+
+TEST_CASE("a soak of random clicks, deals and ticks") {
+    runRule([](rules::Board& b) { rules::soak(b, 3000); });
 }
 
 TEST_CASE("the program file's resources: version, manifest, MAINICON" * doctest::skip(!std::getenv("MEMORYGAME_EXE"))) {

@@ -1,0 +1,93 @@
+#include "Controls.h"
+
+#include "Form.h"
+#include "Internal.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
+    if (owner_)
+        owner_->components_.emplace_back(this);
+}
+
+TComponent::~TComponent() { DestroyComponents(); }
+
+void TComponent::DestroyComponents() {
+    while (!components_.empty()) {
+        std::unique_ptr<TComponent> last = std::move(components_.back());
+        components_.pop_back();
+    }
+}
+
+// TControl --------------------------------------------------------------
+
+TControl::TControl(TForm* AOwner, detail::ControlKind kind, int width, int height)
+    : TComponent(AOwner), parent_(AOwner), width_(width), height_(height), native_(detail::NewNative(*this, kind)) {
+    detail::BoundsChanged(*this);
+}
+
+TControl::~TControl() = default;
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    AWidth = std::max(0, AWidth);
+    AHeight = std::max(0, AHeight);
+    if (align_ == TAlign::alTop && parent_) {
+        height_ = AHeight;
+        parent_->AlignControls();
+        return;
+    }
+    place(ALeft, ATop, AWidth, AHeight);
+}
+
+void TControl::SetAlign(TAlign a) {
+    align_ = a;
+    if (align_ == TAlign::alTop && parent_)
+        parent_->AlignControls();
+}
+
+void TControl::place(int left, int top, int width, int height) {
+    if (left == left_ && top == top_ && width == width_ && height == height_)
+        return;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    detail::BoundsChanged(*this);
+}
+
+void TTextControl::SetCaption(String c) {
+    caption_ = std::move(c);
+    detail::TextChanged(*this);
+}
+
+void TTextControl::SetFont(TFont f) {
+    font_ = std::move(f);
+    detail::TextChanged(*this);
+}
+
+// The controls, at the sizes they have until they are given their own.
+
+TImage::TImage(TForm* AOwner) : TControl(AOwner, detail::ControlKind::Image, 105, 105), Picture(&picture_) {
+    picture_.OnChange = [this] { detail::PictureChanged(*this); };
+    // Only the part inside the control is ever drawn, so only that is read.
+    picture_.Visible = [this] {
+        return bmp::Clip{static_cast<std::uint32_t>(GetWidth()), static_cast<std::uint32_t>(GetHeight())};
+    };
+}
+
+TButton::TButton(TForm* AOwner) : TTextControl(AOwner, detail::ControlKind::Button, 75, 25) {
+    detail::TextChanged(*this);
+}
+
+void TButton::SetTabStop(bool v) {
+    tabStop_ = v;
+    detail::TabStopChanged(*this);
+}
+
+TPanel::TPanel(TForm* AOwner) : TTextControl(AOwner, detail::ControlKind::Panel, 185, 41) {
+    detail::TextChanged(*this);
+}
+
+}  // namespace vcl

@@ -1,0 +1,17 @@
+#include "Form.h"
+
+namespace vcl {
+
+void TForm::AlignControls() {
+    int top = 0;
+    const int width = GetClientWidth();
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* c = dynamic_cast<TControl*>(Components(i));
+        if (c && c->GetAlign() == TAlign::alTop) {
+            c->place(0, top, width, c->GetHeight());
+            top += c->GetHeight();
+        }
+    }
+}
+
+}  // namespace vcl

@@ -1,0 +1,23 @@
+// What the tests, benchmarks and tools may change in the platform layer to
+// reach a case the system would not give them at will. The program never
+// calls these.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vcl::detail {
+
+// The next timer starts fail as if the system had no timer left.
+void SetTimerStartsFail(bool fail);
+
+#ifdef _WIN32
+// The win box as the dialog of our own even where the task dialog could show.
+void SetTaskDialogAllowed(bool allowed);
+#else
+// Points the drive folders, where the Windows paths that the program names lie,
+// at other folders (tests use temporary ones); an empty list restores the defaults.
+void SetDriveRoots(std::vector<std::string> roots);
+#endif
+
+}  // namespace vcl::detail
