@@ -5,9 +5,8 @@
 // in turn, round after round in one process, and each ratio is the median of
 // the rounds' own ratios, so that a machine's drift moves all of them alike.
 //   bench_decode [--quick]
-#include "BmpFile.h"
-
 #include <bmp.h>
+#include <bmpfile.h>
 
 #include <QBuffer>
 #include <QGuiApplication>

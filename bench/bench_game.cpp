@@ -3,13 +3,11 @@
 // the process's peak memory. Each size runs in a process of its own, so that
 // its peak is its own; the files are written before it starts.
 //   bench_game [--quick]
-#include "BmpFile.h"
 #include "Unit1.h"
 #include "platform/TestHooks.h"
 #include "platform/qt/Widgets.h"
 
-#include <QPaintEvent>
-#include <QWidget>
+#include <bmpfile.h>
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +15,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>

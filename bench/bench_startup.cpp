@@ -9,13 +9,12 @@
 #include "Unit1.h"
 #include "platform/qt/Widgets.h"
 
-#include <QPaintEvent>
-#include <QWidget>
-
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
 // Writes the fuzzer's seeds: one small file of each kind the decoder reads,
 // and a few that it must refuse or build in part.
 //   make_seeds <folder>
-#include "BmpFile.h"
+#include <bmpfile.h>
 
 #include <cstdio>
 #include <fstream>

@@ -2,13 +2,13 @@
 // in a temporary drive folder, and reading a card's picture from its pixels.
 #pragma once
 
-#include "BmpFile.h"
 #include "Pictures.h"
 #include "platform/Files.h"
 #include "platform/TestHooks.h"
 #include "platform/qt/Widgets.h"
 
 #include <bmp.h>
+#include <bmpfile.h>
 
 #include <QApplication>
 #include <QDir>

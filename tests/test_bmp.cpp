@@ -1,10 +1,10 @@
 // The bitmap decoder: generated files that each show one rule, the corner
 // that a clipped decode keeps and reads, files that change while they are
 // read, and the public BMP Suite against its reference renderings.
-#include "BmpFile.h"
 #include "TestMain.h"
 
 #include <bmp.h>
+#include <bmpfile.h>
 
 #include <algorithm>
 #include <cstdio>

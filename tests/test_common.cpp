@@ -1,13 +1,14 @@
 // The platform layer's shared code, on every system: the title rule, the error
 // box's period rule, the random generator, text conversions, and the texts of
 // a picture that cannot be loaded.
-#include "BmpFile.h"
 #include "TestMain.h"
 
 #include "platform/Application.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
 #include "platform/Random.h"
+
+#include <bmpfile.h>
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // program for its window.
 //   artgen <data folder> <icons folder> <icon file> <window icon source>
 // Plain C++ with zlib, so that it also builds for the host of a cross build.
-#include "BmpFile.h"
+#include <bmpfile.h>
 
 #include <zlib.h>
 

@@ -19,6 +19,8 @@
 //   xtool pixel X Y                     the colour on the screen there, RRGGBB
 //   xtool flatbmp FILE RRGGBB           writes a card-sized picture of one colour
 //   xtool shot FILE                     the screen as a PPM picture, for looking at a failure
+#include <bmpfile.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -141,35 +143,9 @@ Window id(const char* s) { return Window(std::strtoul(s, nullptr, 0)); }
 
 }  // namespace
 
-// A 121 x 127 bitmap of one colour: bottom-up, 24 bits, a 40-byte header.
-int flatBitmap(const char* path, unsigned long rgb) {
-    const unsigned w = 121, h = 127, stride = (w * 3 + 3) & ~3u, size = 54 + stride * h;
-    std::vector<unsigned char> f(size, 0);
-    auto put = [&](unsigned at, unsigned v, int n) {
-        for (int i = 0; i < n; ++i)
-            f[at + unsigned(i)] = static_cast<unsigned char>(v >> (8 * i));
-    };
-    f[0] = 'B';
-    f[1] = 'M';
-    put(2, size, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, w, 4);
-    put(22, h, 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x)
-            put(54 + y * stride + 3 * x, unsigned(rgb), 3);
-    FILE* out = std::fopen(path, "wb");
-    if (!out || std::fwrite(f.data(), 1, f.size(), out) != f.size())
-        return 1;
-    return std::fclose(out) == 0 ? 0 : 1;
-}
-
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "flatbmp") == 0)
-        return flatBitmap(argv[2], std::strtoul(argv[3], nullptr, 16));
+        return bmpfile::save(argv[2], bmpfile::flat(std::uint32_t(std::strtoul(argv[3], nullptr, 16)))) ? 0 : 1;
     if (argc < 2) {
         std::fprintf(stderr, "usage: xtool COMMAND ... (see the source)\n");
         return 2;

@@ -8,8 +8,8 @@ add_test(NAME wine_prefix COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh cm
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix SKIP_RETURN_CODE 77 TIMEOUT 300
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
-add_executable(test_win32 windows/test_win32.cpp BmpFile.h GameRules.h GameState.h Pictures.h)
-target_link_libraries(test_win32 PRIVATE game test_main version memorygame_flags)
+add_executable(test_win32 windows/test_win32.cpp GameRules.h GameState.h Pictures.h)
+target_link_libraries(test_win32 PRIVATE game bmpfile test_main version memorygame_flags)
 set_target_properties(test_win32 PROPERTIES OUTPUT_NAME Test_win32)
 add_dependencies(test_win32 memorygame)
 

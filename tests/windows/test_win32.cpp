@@ -3,7 +3,6 @@
 // states' placement, keyboard, cards, the timer, the boxes, files, and the
 // resources of the program file.
 //   test_win32 [doctest options]; MEMORYGAME_EXE names the program file to read.
-#include "BmpFile.h"
 #include "GameRules.h"
 #include "GameState.h"
 #include "Pictures.h"
@@ -14,6 +13,8 @@
 #include "platform/Files.h"
 #include "platform/TestHooks.h"
 #include "platform/win32/Win32Bridge.h"
+
+#include <bmpfile.h>
 
 #include <commctrl.h>
 
