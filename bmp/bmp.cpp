@@ -154,20 +154,18 @@ struct Channel {
     int shift = 0;
     std::vector<std::uint8_t> lut;  // for channels of up to 16 bits
 
-    bool init(std::uint32_t m) {
+    // A mask of one run of bits (the headers refuse any other).
+    void init(std::uint32_t m) {
         mask = m;
         if (m == 0)
-            return true;
+            return;
         shift = std::countr_zero(m);
         const std::uint32_t v = m >> shift;
-        if ((v & (v + 1)) != 0)
-            return false;  // not one run of bits
         if (std::popcount(v) <= 16) {
             lut.resize(std::size_t{v} + 1);
             for (std::uint32_t i = 0; i <= v; ++i)
                 lut[i] = static_cast<std::uint8_t>((std::uint64_t{i} * 255 + v / 2) / v);
         }
-        return true;
     }
     std::uint32_t operator()(std::uint32_t px) const {
         if (mask == 0)
@@ -190,141 +188,218 @@ struct Layout {
     std::uint64_t pixels = 0;  // file offset of the pixel data
 };
 
-// The headers: read whole, with the masks and the colour table behind them.
-Status parse(Window& file, Layout& L) {
-    std::size_t got = 0;
-    // Most files keep headers and palette in their first kilobytes.
-    const std::uint8_t* f = file.at(0, 18, got, 64 * 1024);
-    if (got < 14)
-        return Status::StreamRead;
-    if (f[0] != 'B' || f[1] != 'M')
-        return Status::NotValid;
-    const std::uint32_t offBits = rd32(f + 10);
-    if (got < 18)
-        return Status::StreamRead;
-    const std::uint32_t hs = rd32(f + 14);
-    const bool core = hs == 12;
-    const bool windows = hs == 40 || hs == 52 || hs == 56 || hs == 108 || hs == 124;
-    const bool os2v2 = !windows && hs >= 16 && hs <= 64;
-    if (!core && !windows && !os2v2)
-        return Status::NotValid;
-    // The information header, and room for masks after a 40-byte one.
-    const std::uint8_t* h = file.at(14, hs, got);
-    if (got < hs)
-        return Status::StreamRead;
+// Little-endian fields of a run of bytes read from the file: every field is
+// checked against what the file held there.
+class Fields {
+public:
+    Fields(const std::uint8_t* p, std::size_t size) : p_(p), size_(size) {}
+    bool has(std::size_t n) const { return size_ >= n; }
+    std::uint16_t u16(std::size_t at) const { return at + 2 <= size_ ? rd16(p_ + at) : 0; }
+    std::uint32_t u32(std::size_t at) const { return at + 4 <= size_ ? rd32(p_ + at) : 0; }
+    std::int32_t i32(std::size_t at) const { return static_cast<std::int32_t>(u32(at)); }
+    const std::uint8_t* bytes() const { return p_; }
 
-    std::int64_t width, height;
-    unsigned planes, bpp;
-    std::uint32_t compression = 0, clrUsed = 0;
-    if (core) {
-        width = rd16(h + 4);
-        height = rd16(h + 6);
-        planes = rd16(h + 8);
-        bpp = rd16(h + 10);
-    } else {
-        width = static_cast<std::int32_t>(rd32(h + 4));
-        height = static_cast<std::int32_t>(rd32(h + 8));
-        planes = rd16(h + 12);
-        bpp = rd16(h + 14);
-        if (hs >= 20)
-            compression = rd32(h + 16);
-        if (hs >= 36)
-            clrUsed = rd32(h + 32);
-    }
-    if (planes != 1)
-        return Status::NotValid;
-    if (width <= 0 || height == 0)
-        return Status::NotValid;
-    L.topDown = height < 0;
-    if (L.topDown)
-        height = -height;  // at most 2^31: fits the unsigned field
-    if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        return Status::NotValid;
+private:
+    const std::uint8_t* p_;
+    std::size_t size_;
+};
 
-    std::uint32_t maskBytes = 0;  // masks stored after a 40-byte header
-    switch (compression) {
-    case 0: L.compression = Compression::None; break;
-    case 1: L.compression = Compression::Rle8; break;
-    case 2: L.compression = Compression::Rle4; break;
-    case 3:
-        if (os2v2)
-            return Status::NotValid;  // OS/2 Huffman 1D
-        L.compression = Compression::BitFields;
-        maskBytes = hs == 40 ? 12 : 0;
-        break;
-    case 4:
-        if (!os2v2)
-            return Status::NotValid;  // embedded JPEG
-        L.compression = Compression::Rle24;
-        break;
-    case 6:  // bit fields with an alpha mask, which is not drawn
-        if (!windows)
-            return Status::NotValid;
-        L.compression = Compression::BitFields;
-        maskBytes = hs == 40 ? 16 : 0;
-        break;
-    default: return Status::NotValid;  // embedded PNG, CMYK and the like
-    }
-    switch (L.compression) {
-    case Compression::Rle8: if (bpp != 8) return Status::NotValid; break;
-    case Compression::Rle4: if (bpp != 4) return Status::NotValid; break;
-    case Compression::Rle24: if (bpp != 24) return Status::NotValid; break;
-    case Compression::BitFields: if (bpp != 16 && bpp != 32) return Status::NotValid; break;
-    case Compression::None: break;
-    }
-    if (L.topDown && L.compression != Compression::None && L.compression != Compression::BitFields)
-        return Status::NotValid;  // compressed pictures are always bottom-up
-    L.width = static_cast<std::uint32_t>(width);
-    L.height = static_cast<std::uint32_t>(height);
-    L.bpp = static_cast<int>(bpp);
+// The headers, part by part. Each part reads what it needs through the window
+// and says why it refuses the file, if it does.
+class Headers {
+public:
+    Headers(Window& file, Layout& L) : file_(file), L_(L) {}
+    Reason reason = Reason::None;
 
-    std::uint64_t pos = 14 + std::uint64_t{hs};
-    if (L.compression == Compression::BitFields) {
-        std::uint32_t m[4] = {0, 0, 0, 0};
-        if (maskBytes) {
-            const std::uint8_t* p = file.at(pos, maskBytes, got);
-            if (got < maskBytes)
-                return Status::StreamRead;
-            for (int i = 0; i < 3; ++i)
-                m[i] = rd32(p + 4 * i);
-            pos += maskBytes;
+    Status parse() {
+        Status s = fileHeader();
+        if (s == Status::Ok)
+            s = infoHeader();
+        if (s == Status::Ok)
+            s = compression();
+        if (s == Status::Ok)
+            s = masks();
+        if (s == Status::Ok)
+            s = palette();
+        if (s == Status::Ok)  // the offset is honoured, gaps included, unless it points back into the headers
+            L_.pixels = offBits_ >= pos_ ? offBits_ : pos_;
+        return s;
+    }
+
+private:
+    Status refuse(Status s, Reason r) {
+        reason = r;
+        return s;
+    }
+    Fields read(std::uint64_t off, std::size_t n, std::size_t ahead = 0) {
+        std::size_t got = 0;
+        const std::uint8_t* p = file_.at(off, n, got, ahead);
+        return Fields(p, got);
+    }
+
+    // 14 bytes: the signature, and where the pixels start.
+    Status fileHeader() {
+        const Fields f = read(0, 14, 64 * 1024);  // most files keep headers and palette in their first kilobytes
+        if (!f.has(14))
+            return refuse(Status::StreamRead, Reason::ShortFileHeader);
+        if (f.bytes()[0] != 'B' || f.bytes()[1] != 'M')
+            return refuse(Status::NotValid, Reason::Signature);
+        offBits_ = f.u32(10);
+        return Status::Ok;
+    }
+
+    // The information header: OS/2 1.x (12 bytes), Windows (40, 52, 56, 108 or
+    // 124 bytes) or OS/2 2.x (16 to 64 bytes).
+    Status infoHeader() {
+        const Fields sizeField = read(14, 4);
+        if (!sizeField.has(4))
+            return refuse(Status::StreamRead, Reason::ShortInfoHeader);
+        hs_ = sizeField.u32(0);
+        core_ = hs_ == 12;
+        windows_ = hs_ == 40 || hs_ == 52 || hs_ == 56 || hs_ == 108 || hs_ == 124;
+        os2v2_ = !windows_ && hs_ >= 16 && hs_ <= 64;
+        if (!core_ && !windows_ && !os2v2_)
+            return refuse(Status::NotValid, Reason::HeaderSize);
+        const Fields h = read(14, hs_);
+        if (!h.has(hs_))
+            return refuse(Status::StreamRead, Reason::ShortInfoHeader);
+        std::int64_t width, height;
+        unsigned planes;
+        if (core_) {
+            width = h.u16(4);
+            height = h.u16(6);
+            planes = h.u16(8);
+            bpp_ = h.u16(10);
         } else {
-            h = file.at(14, hs, got);  // the masks sit in the header itself
-            for (int i = 0; i < 3; ++i)
-                m[i] = rd32(h + 40 + 4 * i);
+            width = h.i32(4);
+            height = h.i32(8);
+            planes = h.u16(12);
+            bpp_ = h.u16(14);
+            if (hs_ >= 20)
+                compression_ = h.u32(16);
+            if (hs_ >= 36)
+                clrUsed_ = h.u32(32);
+            if (hs_ >= 52)  // masks inside a larger header
+                for (int i = 0; i < 3; ++i)
+                    headerMasks_[i] = h.u32(40 + 4 * std::size_t(i));
         }
-        for (int i = 0; i < 3; ++i)
-            L.masks[i] = m[i];
-    } else if (bpp == 16) {
-        L.masks[0] = 0x7C00; L.masks[1] = 0x03E0; L.masks[2] = 0x001F;
-    } else if (bpp == 32) {
-        L.masks[0] = 0xFF0000; L.masks[1] = 0xFF00; L.masks[2] = 0xFF;
+        if (planes != 1)
+            return refuse(Status::NotValid, Reason::Planes);
+        if (width <= 0 || height == 0)
+            return refuse(Status::NotValid, Reason::Size);
+        L_.topDown = height < 0;
+        if (L_.topDown)
+            height = -height;  // at most 2^31: fits the unsigned field
+        if (bpp_ != 1 && bpp_ != 2 && bpp_ != 4 && bpp_ != 8 && bpp_ != 16 && bpp_ != 24 && bpp_ != 32)
+            return refuse(Status::NotValid, Reason::BitCount);
+        L_.width = static_cast<std::uint32_t>(width);
+        L_.height = static_cast<std::uint32_t>(height);
+        L_.bpp = static_cast<int>(bpp_);
+        pos_ = 14 + std::uint64_t{hs_};
+        return Status::Ok;
     }
-    if (bpp == 16)
-        for (auto& m : L.masks)
-            m &= 0xFFFF;
 
-    L.palette.fill(kBlack);  // indices past the table are black
-    if (bpp <= 8) {
-        const unsigned entry = core ? 3 : 4;
-        std::uint64_t count = 1u << bpp;
-        if (clrUsed != 0)
-            count = std::min<std::uint64_t>(count, clrUsed);
-        // A table shorter than that is told by the offset of the pixel data.
-        if (offBits > pos)
-            count = std::min<std::uint64_t>(count, (offBits - pos) / entry);
-        const std::size_t bytes = static_cast<std::size_t>(count * entry);
-        const std::uint8_t* e = file.at(pos, bytes, got);
-        if (got < bytes)
-            return Status::StreamRead;
-        for (std::uint64_t i = 0; i < count; ++i, e += entry)
-            L.palette[i] = rgb(e[2], e[1], e[0]);
-        pos += bytes;
+    // What the compression field names, and whether it fits the depth.
+    Status compression() {
+        switch (compression_) {
+        case 0: L_.compression = Compression::None; break;
+        case 1: L_.compression = Compression::Rle8; break;
+        case 2: L_.compression = Compression::Rle4; break;
+        case 3:
+            if (os2v2_)
+                return refuse(Status::NotValid, Reason::Compression);  // OS/2 Huffman 1D
+            L_.compression = Compression::BitFields;
+            maskBytes_ = hs_ == 40 ? 12 : 0;
+            break;
+        case 4:
+            if (!os2v2_)
+                return refuse(Status::NotValid, Reason::Compression);  // embedded JPEG
+            L_.compression = Compression::Rle24;
+            break;
+        case 6:  // bit fields with an alpha mask, which is not drawn
+            if (!windows_)
+                return refuse(Status::NotValid, Reason::Compression);
+            L_.compression = Compression::BitFields;
+            maskBytes_ = hs_ == 40 ? 16 : 0;
+            break;
+        default: return refuse(Status::NotValid, Reason::Compression);  // embedded PNG, CMYK and the like
+        }
+        const bool fits = L_.compression == Compression::Rle8        ? bpp_ == 8
+                          : L_.compression == Compression::Rle4      ? bpp_ == 4
+                          : L_.compression == Compression::Rle24     ? bpp_ == 24
+                          : L_.compression == Compression::BitFields ? bpp_ == 16 || bpp_ == 32
+                                                                     : true;
+        if (!fits)
+            return refuse(Status::NotValid, Reason::CompressionDepth);
+        if (L_.topDown && L_.compression != Compression::None && L_.compression != Compression::BitFields)
+            return refuse(Status::NotValid, Reason::TopDownCompressed);  // compressed pictures are always bottom-up
+        return Status::Ok;
     }
-    // The offset is honoured, gaps included, unless it points back into the headers.
-    L.pixels = offBits >= pos ? offBits : pos;
-    return Status::Ok;
-}
+
+    // The colour masks of 16 and 32 bits a pixel: given by the file for bit
+    // fields (after a 40-byte header, or inside a larger one), else the usual ones.
+    Status masks() {
+        if (L_.compression == Compression::BitFields) {
+            if (maskBytes_) {
+                const Fields m = read(pos_, maskBytes_);
+                if (!m.has(maskBytes_))
+                    return refuse(Status::StreamRead, Reason::ShortMasks);
+                for (int i = 0; i < 3; ++i)
+                    L_.masks[i] = m.u32(4 * std::size_t(i));
+                pos_ += maskBytes_;
+            } else {
+                for (int i = 0; i < 3; ++i)
+                    L_.masks[i] = headerMasks_[i];
+            }
+        } else if (bpp_ == 16) {
+            L_.masks[0] = 0x7C00;
+            L_.masks[1] = 0x03E0;
+            L_.masks[2] = 0x001F;
+        } else if (bpp_ == 32) {
+            L_.masks[0] = 0xFF0000;
+            L_.masks[1] = 0xFF00;
+            L_.masks[2] = 0xFF;
+        }
+        if (bpp_ == 16)
+            for (auto& m : L_.masks)
+                m &= 0xFFFF;
+        for (std::uint32_t m : L_.masks)
+            if (m != 0 && ((m >> std::countr_zero(m)) & ((m >> std::countr_zero(m)) + 1)) != 0)
+                return refuse(Status::NotValid, Reason::Masks);  // not one run of bits
+        return Status::Ok;
+    }
+
+    // The colour table of 1 to 8 bits a pixel: as many entries as the depth
+    // allows, fewer where the header says so or the pixels start sooner.
+    Status palette() {
+        L_.palette.fill(kBlack);  // indices past the table are black
+        if (bpp_ > 8)
+            return Status::Ok;
+        const unsigned entry = core_ ? 3 : 4;
+        std::uint64_t count = 1u << bpp_;
+        if (clrUsed_ != 0)
+            count = std::min<std::uint64_t>(count, clrUsed_);
+        if (offBits_ > pos_)
+            count = std::min<std::uint64_t>(count, (offBits_ - pos_) / entry);
+        const std::size_t bytes = static_cast<std::size_t>(count * entry);
+        const Fields t = read(pos_, bytes);
+        if (!t.has(bytes))
+            return refuse(Status::StreamRead, Reason::ShortPalette);
+        const std::uint8_t* e = t.bytes();
+        for (std::uint64_t i = 0; i < count; ++i, e += entry)
+            L_.palette[i] = rgb(e[2], e[1], e[0]);
+        pos_ += bytes;
+        return Status::Ok;
+    }
+
+    Window& file_;
+    Layout& L_;
+    std::uint32_t offBits_ = 0, hs_ = 0, compression_ = 0, clrUsed_ = 0, maskBytes_ = 0;
+    std::uint32_t headerMasks_[3] = {0, 0, 0};
+    unsigned bpp_ = 0;
+    bool core_ = false, windows_ = false, os2v2_ = false;
+    std::uint64_t pos_ = 0;  // where the headers' next part begins
+};
 
 // Uncompressed rows ------------------------------------------------------
 
@@ -403,11 +478,12 @@ void rowDirect(int bpp, const BitFields& f, const std::uint8_t* BMP_RESTRICT s, 
     }
 }
 
-Status decodeUncompressed(Window& file, const Layout& L, Image& out) {
+void decodeUncompressed(Window& file, const Layout& L, Image& out) {
     BitFields f;
     if (L.bpp == 16 || L.bpp == 32) {
-        if (!f.r.init(L.masks[0]) || !f.g.init(L.masks[1]) || !f.b.init(L.masks[2]))
-            return Status::NotValid;
+        f.r.init(L.masks[0]);
+        f.g.init(L.masks[1]);
+        f.b.init(L.masks[2]);
         f.standard32 = L.bpp == 32 && L.masks[0] == 0xFF0000 && L.masks[1] == 0xFF00 && L.masks[2] == 0xFF;
     }
     std::unique_ptr<Expansion<1>> e1;
@@ -457,7 +533,6 @@ Status decodeUncompressed(Window& file, const Layout& L, Image& out) {
         }
         std::fill(d + n, d + sw, kBlack);
     }
-    return Status::Ok;
 }
 
 // Run-length encoded pictures --------------------------------------------
@@ -567,7 +642,7 @@ bool skipRows(Stream& s, Compression c, std::uint64_t& x, std::uint64_t& y, std:
     return true;
 }
 
-Status decodeRle(Source& src, const Layout& L, Image& out) {
+void decodeRle(Source& src, const Layout& L, Image& out) {
     RleCanvas canvas(out, L.height);
     Stream s(src, L.pixels);
     std::uint64_t x = 0;  // wide enough for any number of runs without a line end
@@ -576,7 +651,7 @@ Status decodeRle(Source& src, const Layout& L, Image& out) {
     const std::uint64_t room = canvas.width();
     if (!skipRows(s, L.compression, x, y, L.height - out.storedHeight())) {
         canvas.finish();
-        return Status::Ok;
+        return;
     }
 
     while (y < L.height && s.ensure(2)) {
@@ -645,7 +720,6 @@ Status decodeRle(Source& src, const Layout& L, Image& out) {
         }
     }
     canvas.finish();
-    return Status::Ok;
 }
 
 }  // namespace
@@ -658,16 +732,17 @@ Result decode(Source& file, Clip keep) {
     if (got == 0)
         return result;  // an empty picture
     Layout L;
-    result.status = parse(window, L);
+    Headers headers(window, L);
+    result.status = headers.parse();
+    result.reason = headers.reason;
     if (result.status != Status::Ok)
         return result;
     Image image(L.width, L.height, std::min(keep.width, L.width), std::min(keep.height, L.height));
     if (L.compression == Compression::None || L.compression == Compression::BitFields)
-        result.status = decodeUncompressed(window, L, image);
+        decodeUncompressed(window, L, image);
     else
-        result.status = decodeRle(file, L, image);
-    if (result.status == Status::Ok)
-        result.image = std::move(image);
+        decodeRle(file, L, image);
+    result.image = std::move(image);
     return result;
 }
 

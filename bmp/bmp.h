@@ -21,6 +21,26 @@ enum class Status {
     NotValid,    // not a bitmap, or a header that makes no sense
 };
 
+// Why a file was refused, within its Status.
+enum class Reason {
+    None,  // not refused
+    // StreamRead: the file ends inside...
+    ShortFileHeader,  // ...its 14-byte file header
+    ShortInfoHeader,  // ...its information header or that header's size
+    ShortMasks,       // ...its colour masks
+    ShortPalette,     // ...its colour table
+    // NotValid:
+    Signature,          // it does not begin with B M
+    HeaderSize,         // an information header of no known size
+    Planes,             // a plane count other than 1
+    Size,               // no width, or no height
+    BitCount,           // not 1, 2, 4, 8, 16, 24 or 32 bits a pixel
+    Compression,        // a compression this decoder has not (JPEG, PNG, Huffman, ...)
+    CompressionDepth,   // a compression that does not go with its depth
+    TopDownCompressed,  // a run-length picture stored top-down
+    Masks,              // a colour mask that is not one run of bits
+};
+
 // Where the bytes of a file come from.
 class Source {
 public:
@@ -83,6 +103,7 @@ private:
 
 struct Result {
     Status status = Status::Ok;
+    Reason reason = Reason::None;
     Image image;
 };
 

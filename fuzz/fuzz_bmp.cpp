@@ -37,6 +37,11 @@ void check(bool ok) {
         std::abort();
 }
 
+bool isShort(bmp::Reason r) {
+    return r == bmp::Reason::ShortFileHeader || r == bmp::Reason::ShortInfoHeader || r == bmp::Reason::ShortMasks ||
+           r == bmp::Reason::ShortPalette;
+}
+
 void checkOpaque(const bmp::Image& img) {
     for (std::uint32_t y = 0; y < img.storedHeight(); ++y)
         for (std::uint32_t x = 0; x < img.storedWidth(); ++x)
@@ -53,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bmp::Result clipped = bmp::decode(data, size, clip);
     PieceByPiece file(data, size);
     const bmp::Result streamed = bmp::decode(file, clip);
-    check(clipped.status == streamed.status);
+    check(clipped.status == streamed.status && clipped.reason == streamed.reason);
+    // Every refusal says why, and its reason belongs to its status.
+    check((clipped.status == bmp::Status::Ok) == (clipped.reason == bmp::Reason::None));
+    check((clipped.status == bmp::Status::StreamRead) == isShort(clipped.reason));
     if (clipped.status != bmp::Status::Ok)
         return 0;
     const bmp::Image& c = clipped.image;

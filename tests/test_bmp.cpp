@@ -379,6 +379,7 @@ TEST_CASE("an empty file is an empty picture") {
 }
 
 TEST_CASE("files that are refused") {
+    using bmp::Reason;
     using bmp::Status;
     File good;
     good.pixels = Bytes(12 * 3, 0x40);
@@ -406,49 +407,58 @@ TEST_CASE("files that are refused") {
         const char* name;
         Bytes file;
         Status status;
+        Reason reason;
     } rows[] = {
-        {"1 byte", left(g, 1), Status::StreamRead},
-        {"2 bytes: B M", left(g, 2), Status::StreamRead},
-        {"13 bytes", left(g, 13), Status::StreamRead},
-        {"13 bytes, not even B M", Bytes(13, 'x'), Status::StreamRead},
-        {"14 bytes: the file header only", left(g, 14), Status::StreamRead},
-        {"ends inside the header size", left(g, 16), Status::StreamRead},
-        {"ends inside the information header", left(g, 40), Status::StreamRead},
-        {"ends inside the colour table", left(pal.bytes(), 54 + 30), Status::StreamRead},
-        {"ends inside a core colour table", left(core.bytes(), 26 + 20), Status::StreamRead},
-        {"ends inside the colour masks", left(masks.bytes(), 54 + 6), Status::StreamRead},
-        {"not B M", with([](File& f) { f.magic[0] = 'M'; f.magic[1] = 'B'; }), Status::NotValid},
-        {"OS/2 bitmap array", with([](File& f) { f.magic[1] = 'A'; }), Status::NotValid},
-        {"text", Bytes(text.begin(), text.end()), Status::NotValid},
-        {"no planes", with([](File& f) { f.planes = 0; }), Status::NotValid},
-        {"two planes", with([](File& f) { f.planes = 2; }), Status::NotValid},
-        {"core header, two planes", with([](File& f) { f.headerSize = 12; f.planes = 2; }), Status::NotValid},
-        {"unknown header size 8", with([](File& f) { f.headerSize = 8; }), Status::NotValid},
-        {"unknown header size 200", with([](File& f) { f.headerSize = 200; }), Status::NotValid},
-        {"zero width", with([](File& f) { f.width = 0; }), Status::NotValid},
-        {"negative width", with([](File& f) { f.width = -4; }), Status::NotValid},
-        {"zero height", with([](File& f) { f.height = 0; }), Status::NotValid},
-        {"core header, zero width", with([](File& f) { f.headerSize = 12; f.width = 0; }), Status::NotValid},
-        {"0 bits a pixel", with([](File& f) { f.bpp = 0; }), Status::NotValid},
-        {"3 bits a pixel", with([](File& f) { f.bpp = 3; }), Status::NotValid},
-        {"12 bits a pixel", with([](File& f) { f.bpp = 12; }), Status::NotValid},
-        {"48 bits a pixel", with([](File& f) { f.bpp = 48; }), Status::NotValid},
-        {"64 bits a pixel", with([](File& f) { f.bpp = 64; }), Status::NotValid},
-        {"unknown compression", with([](File& f) { f.compression = 9; }), Status::NotValid},
-        {"embedded JPEG", with([](File& f) { f.compression = 4; }), Status::NotValid},
-        {"embedded PNG", with([](File& f) { f.compression = 5; }), Status::NotValid},
-        {"RLE8 at 24 bits", with([](File& f) { f.compression = 1; }), Status::NotValid},
-        {"RLE4 at 8 bits", with([](File& f) { f.compression = 2; f.bpp = 8; }), Status::NotValid},
-        {"bit fields at 24 bits", with([](File& f) { f.compression = 3; f.masks = {1, 2, 4}; }), Status::NotValid},
-        {"OS/2 Huffman", with([](File& f) { f.headerSize = 64; f.compression = 3; f.bpp = 1; }), Status::NotValid},
-        {"top-down RLE8", with([](File& f) { f.bpp = 8; f.compression = 1; f.height = -3; }), Status::NotValid},
+        {"1 byte", left(g, 1), Status::StreamRead, Reason::ShortFileHeader},
+        {"2 bytes: B M", left(g, 2), Status::StreamRead, Reason::ShortFileHeader},
+        {"13 bytes", left(g, 13), Status::StreamRead, Reason::ShortFileHeader},
+        {"13 bytes, not even B M", Bytes(13, 'x'), Status::StreamRead, Reason::ShortFileHeader},
+        {"14 bytes: the file header only", left(g, 14), Status::StreamRead, Reason::ShortInfoHeader},
+        {"ends inside the header size", left(g, 16), Status::StreamRead, Reason::ShortInfoHeader},
+        {"ends inside the information header", left(g, 40), Status::StreamRead, Reason::ShortInfoHeader},
+        {"ends inside the colour table", left(pal.bytes(), 54 + 30), Status::StreamRead, Reason::ShortPalette},
+        {"ends inside a core colour table", left(core.bytes(), 26 + 20), Status::StreamRead, Reason::ShortPalette},
+        {"ends inside the colour masks", left(masks.bytes(), 54 + 6), Status::StreamRead, Reason::ShortMasks},
+        {"not B M", with([](File& f) { f.magic[0] = 'M'; f.magic[1] = 'B'; }), Status::NotValid, Reason::Signature},
+        {"OS/2 bitmap array", with([](File& f) { f.magic[1] = 'A'; }), Status::NotValid, Reason::Signature},
+        {"text", Bytes(text.begin(), text.end()), Status::NotValid, Reason::Signature},
+        {"no planes", with([](File& f) { f.planes = 0; }), Status::NotValid, Reason::Planes},
+        {"two planes", with([](File& f) { f.planes = 2; }), Status::NotValid, Reason::Planes},
+        {"core header, two planes", with([](File& f) { f.headerSize = 12; f.planes = 2; }), Status::NotValid, Reason::Planes},
+        {"unknown header size 8", with([](File& f) { f.headerSize = 8; }), Status::NotValid, Reason::HeaderSize},
+        {"unknown header size 200", with([](File& f) { f.headerSize = 200; }), Status::NotValid, Reason::HeaderSize},
+        {"zero width", with([](File& f) { f.width = 0; }), Status::NotValid, Reason::Size},
+        {"negative width", with([](File& f) { f.width = -4; }), Status::NotValid, Reason::Size},
+        {"zero height", with([](File& f) { f.height = 0; }), Status::NotValid, Reason::Size},
+        {"core header, zero width", with([](File& f) { f.headerSize = 12; f.width = 0; }), Status::NotValid, Reason::Size},
+        {"0 bits a pixel", with([](File& f) { f.bpp = 0; }), Status::NotValid, Reason::BitCount},
+        {"3 bits a pixel", with([](File& f) { f.bpp = 3; }), Status::NotValid, Reason::BitCount},
+        {"12 bits a pixel", with([](File& f) { f.bpp = 12; }), Status::NotValid, Reason::BitCount},
+        {"48 bits a pixel", with([](File& f) { f.bpp = 48; }), Status::NotValid, Reason::BitCount},
+        {"64 bits a pixel", with([](File& f) { f.bpp = 64; }), Status::NotValid, Reason::BitCount},
+        {"unknown compression", with([](File& f) { f.compression = 9; }), Status::NotValid, Reason::Compression},
+        {"embedded JPEG", with([](File& f) { f.compression = 4; }), Status::NotValid, Reason::Compression},
+        {"embedded PNG", with([](File& f) { f.compression = 5; }), Status::NotValid, Reason::Compression},
+        {"RLE8 at 24 bits", with([](File& f) { f.compression = 1; }), Status::NotValid, Reason::CompressionDepth},
+        {"RLE4 at 8 bits", with([](File& f) { f.compression = 2; f.bpp = 8; }), Status::NotValid, Reason::CompressionDepth},
+        {"bit fields at 24 bits", with([](File& f) { f.compression = 3; f.masks = {1, 2, 4}; }), Status::NotValid, Reason::CompressionDepth},
+        {"OS/2 Huffman", with([](File& f) { f.headerSize = 64; f.compression = 3; f.bpp = 1; }), Status::NotValid, Reason::Compression},
+        {"top-down RLE8", with([](File& f) { f.bpp = 8; f.compression = 1; f.height = -3; }), Status::NotValid, Reason::TopDownCompressed},
+        {"alpha bit fields in an OS/2 header",
+         with([](File& f) { f.headerSize = 64; f.bpp = 32; f.compression = 6; }), Status::NotValid, Reason::Compression},
+        {"masks inside a 56-byte header, not one run of bits",
+         with([](File& f) { f.headerSize = 56; f.bpp = 32; f.compression = 3; f.masks = {0xFF0000, 0xF0F0, 0xFF}; }),
+         Status::NotValid, Reason::Masks},
         {"masks not one run of bits",
-         with([](File& f) { f.bpp = 32; f.compression = 3; f.masks = {0xF0F000, 0xFF00, 0xFF}; }), Status::NotValid},
+         with([](File& f) { f.bpp = 32; f.compression = 3; f.masks = {0xF0F000, 0xFF00, 0xFF}; }), Status::NotValid, Reason::Masks},
     };
     for (const auto& row : rows) {
         INFO(std::string(row.name));
-        CHECK(decodeBytes(row.file).status == row.status);
-        CHECK(decodeBytes(row.file, {121, 127}).status == row.status);
+        for (const bmp::Clip clip : {bmp::Clip{}, bmp::Clip{121, 127}}) {
+            const bmp::Result r = decodeBytes(row.file, clip);
+            CHECK(r.status == row.status);
+            CHECK(int(r.reason) == int(row.reason));
+        }
     }
 }
 
