@@ -10,8 +10,6 @@ namespace vcl {
 
 // 0x00BBGGRR for a plain colour; 0xFF0000nn for the system colour nn.
 using TColor = std::uint32_t;
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clYellow = 0x00FFFF;
 inline constexpr TColor clWindowText = 0xFF000008;
 inline constexpr TColor clBtnFace = 0xFF00000F;

@@ -32,17 +32,17 @@ Pcg32& generator() {
     return g;
 }
 
-// Seeded while the program starts, before any module of the game runs.
-const bool seededAtStartup = (Randomize(), true);
+// Seeded while the program starts, before any module of the game runs: this
+// unit's static objects are made with the program's.
+struct SeedAtStartup {
+    SeedAtStartup() { Randomize(); }
+} const seedAtStartup;
 
 }  // namespace
 
 void Randomize() { generator().reseed(detail::ClockSeed()); }
 
-std::uint32_t RandSeed() {
-    (void)seededAtStartup;
-    return generator().seed;
-}
+std::uint32_t RandSeed() { return generator().seed; }
 
 void SetRandSeed(std::uint32_t seed) { generator().reseed(seed); }
 
