@@ -7,11 +7,13 @@
 set -eu
 cd "$(dirname "$0")"
 
-build_packages="build-essential cmake ninja-build file zlib1g-dev qt6-base-dev qt6-qpa-plugins \
+build_packages="build-essential cmake ninja-build file zlib1g-dev libfontconfig-dev qt6-base-dev qt6-qpa-plugins \
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-slab fonts-roboto-unhinted"
 # The tests' own: X servers and desktops, validators, the decoder's test
-# libraries, the fuzzer's compiler, and Windows' cross compiler, Wine and NSIS.
+# libraries, the fuzzer's compiler, Windows' cross compiler, Wine and NSIS, and
+# other machines' font sets.
 test_packages="$build_packages libx11-dev xvfb xauth x11-utils openbox tint2 xdotool strace \
+  fontconfig fonts-liberation2 fonts-urw-base35 \
   desktop-file-utils appstream dpkg-dev lintian doctest-dev libstb-dev clang libclang-rt-14-dev \
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64 nsis"
 

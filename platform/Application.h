@@ -14,8 +14,8 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Brings up the window system (the command line is not passed on to it),
-    // the font substitutes and the application icon.
+    // Brings up the window system (the command line is not passed on to it)
+    // and the application icon.
     void Initialize();
 
     // The main window has its own taskbar button, showing its caption. Every

@@ -13,21 +13,4 @@ TColor ColorToRGB(TColor color) {
     }
 }
 
-const std::vector<String>& FontSubstitutes(const String& family) {
-    static const std::vector<String> tahoma = {u"DejaVu Sans Condensed", u"DejaVu Sans", u"Segoe UI", u"Noto Sans",
-                                               u"Liberation Sans", u"Arial"};
-    static const std::vector<String> rockwell = {u"Roboto Slab", u"Noto Serif", u"DejaVu Serif", u"Georgia",
-                                                 u"Times New Roman"};
-    static const std::vector<String> nueva = {u"Roboto Condensed", u"DejaVu Sans Condensed", u"Liberation Sans Narrow",
-                                              u"Arial Narrow", u"Arial"};
-    static const std::vector<String> none;
-    if (family == u"Tahoma")
-        return tahoma;
-    if (family == u"Rockwell")
-        return rockwell;
-    if (family == u"Nueva Std Cond")
-        return nueva;
-    return none;
-}
-
 }  // namespace vcl

@@ -4,7 +4,6 @@
 #include "Types.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace vcl {
 
@@ -32,10 +31,6 @@ using TFontCharset = std::uint8_t;
 inline constexpr TFontCharset ANSI_CHARSET = 0;
 inline constexpr TFontCharset DEFAULT_CHARSET = 1;
 #endif
-
-// The installed families that stand in for a font the layout names where it
-// is missing, closest first.
-const std::vector<String>& FontSubstitutes(const String& family);
 
 struct TFont {
     String Name = u"Tahoma";

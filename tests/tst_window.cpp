@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWindow>
 
 using namespace testing;
@@ -120,18 +122,85 @@ private slots:
         }
         QCOMPARE(text, caption);
         QCOMPARE(QString::fromStdU16String(font.Name), family);
-        QCOMPARE(w->font().pixelSize(), pixelSize);
+        QVERIFY(w->font().pixelSize() <= pixelSize);  // smaller only where the caption would not fit
         QCOMPARE(w->font().bold(), bold);
         QCOMPARE(w->palette().color(role), textColour);
-        // The layout's family where it is installed; otherwise its first installed
-        // substitute, chosen, not whatever fontconfig would find.
-        const QString resolved = QFontInfo(w->font()).family();
+        // The layout's family where it is installed; otherwise a face chosen in
+        // its place, which is then what is drawn, not whatever fontconfig finds.
+        const QString resolved = QFontInfo(w->font()).family().section(QStringLiteral(" ["), 0, 0);
         const QStringList installed = QFontDatabase::families();
         if (installed.contains(family, Qt::CaseInsensitive))
             QCOMPARE(resolved, family);
         else
-            QVERIFY2(QFont::substitutes(family).contains(resolved, Qt::CaseInsensitive), qPrintable(resolved));
-        QCOMPARE(w->font().family(), resolved);
+            QCOMPARE(resolved, w->font().family());
+    }
+
+    // On a machine with only one set of fonts (fontset.sh, which names the set
+    // in MEMORYGAME_FONT_SET), each caption is drawn in the stand-in expected
+    // for that set, and whole, inside its control.
+    void captionsFitOnThisMachinesFonts_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<bool>("shrunk");  // drawn smaller than the layout's size
+        const QString set = qEnvironmentVariable("MEMORYGAME_FONT_SET");
+        struct Row {
+            const char* set;
+            const char* name;
+            const char* face;
+            bool shrunk;
+        };
+        const Row rows[] = {
+            {"dejavu", "Button1", "DejaVu Sans Condensed", true}, {"dejavu", "Panel1", "DejaVu Serif", false},
+            {"dejavu", "Form1", "DejaVu Sans Condensed", false},
+            {"liberation", "Button1", "Liberation Sans", true}, {"liberation", "Panel1", "Liberation Serif", false},
+            {"liberation", "Form1", "Liberation Sans", false},
+            {"urw", "Button1", "Nimbus Sans Narrow", false}, {"urw", "Panel1", "C059", false},
+            {"urw", "Form1", "Nimbus Sans", false},
+            {"roboto", "Button1", "Roboto Condensed", false}, {"roboto", "Panel1", "Roboto Slab", false},
+            {"roboto", "Form1", "Roboto Condensed", false},
+        };
+        for (const Row& r : rows)
+            if (set == QLatin1String(r.set))
+                QTest::addRow("%s, %s", r.set, r.name) << r.name << r.face << r.shrunk;
+    }
+    void captionsFitOnThisMachinesFonts() {
+        if (qEnvironmentVariableIsEmpty("MEMORYGAME_FONT_SET"))
+            QSKIP("run by fontset.sh, on one set of fonts");
+        QFETCH(QString, name);
+        QFETCH(QString, face);
+        QFETCH(bool, shrunk);
+        auto form = shownForm();
+        QWidget* w = name == "Form1" ? widget(*form) : widget(control(*form, name));
+        const QFont font = w->font();
+        const QString drawn = QFontInfo(font).family().section(QStringLiteral(" ["), 0, 0);
+        qInfo("%s: %s at %d px", qPrintable(name), qPrintable(drawn), font.pixelSize());
+        QCOMPARE(drawn, face);
+        const int layoutSize = name == "Form1" ? 11 : name == "Panel1" ? 19 : 24;
+        QCOMPARE(font.pixelSize() < layoutSize, shrunk);
+        if (name == "Form1")
+            return;  // the window draws no text of its own
+        // The caption's ink, inside the room its control leaves it and clear of
+        // that room's edges: a caption cut off there would touch them.
+        QStyleOptionButton option;
+        option.initFrom(w);
+        const QRect room = name == "Button1" ? w->style()->subElementRect(QStyle::SE_PushButtonContents, &option, w)
+                                             : w->rect().adjusted(1, 1, -1, -1);
+        const QImage shot = w->grab().toImage();
+        QRect ink;
+        for (int y = room.top() + 2; y < room.bottom() - 1; ++y)
+            for (int x = room.left(); x <= room.right(); ++x)
+                if (qGray(shot.pixel(x, y)) < 100)
+                    ink |= QRect(x, y, 1, 1);
+        qInfo("ink %d..%d in %d..%d", ink.left(), ink.right(), room.left(), room.right());
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(ink.left() > room.left() && ink.right() < room.right(), "the caption is cut at an edge");
+        const QString caption = QString::fromStdU16String(static_cast<TTextControl*>(control(*form, name))->Caption);
+        QVERIFY(QFontMetrics(font).horizontalAdvance(caption) <= room.width());
+        if (shrunk) {  // and no larger size would have fitted
+            QFont larger = font;
+            larger.setPixelSize(font.pixelSize() + 1);
+            QVERIFY(QFontMetrics(larger).horizontalAdvance(caption) > room.width());
+        }
     }
 
     void backgroundIsButtonFace() {

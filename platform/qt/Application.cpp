@@ -25,16 +25,6 @@ struct TApplication::Impl {
 
 namespace {
 
-// The named fonts are Windows fonts; installed families that look closest stand in.
-void substituteFonts() {
-    for (const char16_t* family : {u"Tahoma", u"Rockwell", u"Nueva Std Cond"}) {
-        QStringList substitutes;
-        for (const String& s : FontSubstitutes(family))
-            substitutes << QString::fromStdU16String(s);
-        QFont::insertSubstitutions(QString::fromStdU16String(family), substitutes);
-    }
-}
-
 // On Wayland no client may place its own window; X11 (XWayland) lets us cover
 // the work area. Asked for only when the user has chosen no platform.
 void preferX11() {
@@ -65,7 +55,6 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    substituteFonts();
     if (!QCoreApplication::instance()) {
         preferX11();
         // Only the program's name: no option on the command line changes anything.

@@ -11,6 +11,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace vcl {
 namespace detail {
@@ -64,6 +66,12 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAutoDefault(false);
         connect(this, &QPushButton::clicked, this, [this] { Dispatch(owner_->OnClick, owner_); });
+    }
+    // The width its style leaves the caption.
+    int innerWidth() const {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
     }
 
 protected:
@@ -206,14 +214,22 @@ void NativeDelete::operator()(Native* n) const {
     delete n;
 }
 
-void BoundsChanged(TControl& c) { WidgetOf(c)->setGeometry(c.GetLeft(), c.GetTop(), c.GetWidth(), c.GetHeight()); }
+void BoundsChanged(TControl& c) {
+    QWidget* w = WidgetOf(c);
+    const int width = w->width();
+    w->setGeometry(c.GetLeft(), c.GetTop(), c.GetWidth(), c.GetHeight());
+    if (auto* text = dynamic_cast<TTextControl*>(&c); text && w->width() != width)
+        TextChanged(*text);  // its caption may fit another face now
+}
 
 void TextChanged(TTextControl& c) {
     QWidget* w = WidgetOf(c);
-    if (auto* b = qobject_cast<QPushButton*>(w))
-        b->setText(QString::fromStdU16String(c.GetCaption()));
+    auto* button = dynamic_cast<ButtonWidget*>(w);
+    if (button)
+        button->setText(QString::fromStdU16String(c.GetCaption()));
     const TFont font = c.GetFont();
-    w->setFont(ToQFont(font));
+    // The panel draws its caption inside its bevel.
+    w->setFont(ToQFont(font, c.GetCaption(), button ? button->innerWidth() : w->width() - 2));
     // A push button is the system's own control, which draws its caption in the
     // button-text colour whatever colour its font names.
     if (qobject_cast<QPushButton*>(w))

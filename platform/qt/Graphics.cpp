@@ -1,43 +1,155 @@
+// Colours and fonts on Qt; faces chosen with what fontconfig knows.
 #include "QtBridge.h"
 
+#include "platform/Fonts.h"
+
 #include <QFontDatabase>
+#include <QFontMetrics>
+
+#include <fontconfig/fontconfig.h>
+
+#include <map>
 
 namespace vcl::detail {
+namespace {
+
+// The generic family fontconfig's own rules file a family under.
+std::string genericOf(const FcChar8* family) {
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, family);
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    std::string generic;
+    FcChar8* value = nullptr;
+    for (int i = 0; generic.empty() && FcPatternGetString(p, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        const std::string v = reinterpret_cast<const char*>(value);
+        if (v == "sans-serif" || v == "serif" || v == "monospace")
+            generic = v;
+    }
+    FcPatternDestroy(p);
+    return generic;
+}
+
+class QtFonts final : public FontSystem {
+public:
+    bool Installed(const String& face) override {
+        const QString name = QString::fromStdU16String(face);
+        for (const QString& family : families())
+            if (family.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
+    // Asks fontconfig for faces of the generic family with the width and weight
+    // wanted, in its order; kept are scalable, proportional faces that have
+    // the letters and that fontconfig files under that generic family, those of
+    // the width wanted first.
+    std::vector<String> Similar(FaceKind kind, bool bold) override {
+        const int key = int(kind) * 2 + bold;
+        auto found = similar_.find(key);
+        if (found != similar_.end())
+            return found->second;
+        const bool condensed = kind == FaceKind::CondensedSans;
+        const char* generic = kind == FaceKind::SlabSerif ? "serif" : "sans-serif";
+        FcPattern* p = FcPatternCreate();
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+        FcPatternAddInteger(p, FC_WIDTH, condensed ? FC_WIDTH_CONDENSED : FC_WIDTH_NORMAL);
+        FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(p, FC_SLANT, FC_SLANT_ROMAN);
+        FcConfigSubstitute(nullptr, p, FcMatchPattern);
+        FcDefaultSubstitute(p);
+        FcResult result;
+        FcFontSet* set = FcFontSort(nullptr, p, FcFalse, nullptr, &result);
+        FcPatternDestroy(p);
+        std::vector<String> wanted, others;
+        FcCharSet* letters = FcCharSetCreate();
+        for (FcChar32 c = 'A'; c <= 'z'; ++c)
+            if (c <= 'Z' || c >= 'a')
+                FcCharSetAddChar(letters, c);
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FcPattern* f = set->fonts[i];
+            FcBool scalable = FcFalse;
+            int spacing = FC_PROPORTIONAL, width = FC_WIDTH_NORMAL;
+            FcCharSet* chars = nullptr;
+            FcPatternGetBool(f, FC_SCALABLE, 0, &scalable);
+            FcPatternGetInteger(f, FC_SPACING, 0, &spacing);
+            FcPatternGetInteger(f, FC_WIDTH, 0, &width);
+            if (!scalable || spacing != FC_PROPORTIONAL || FcPatternGetCharSet(f, FC_CHARSET, 0, &chars) != FcResultMatch ||
+                !FcCharSetIsSubset(letters, chars))
+                continue;
+            // Of a face's family names the longest is its own ("DejaVu Sans
+            // Condensed" beside "DejaVu Sans").
+            FcChar8* name = nullptr;
+            String family;
+            for (int k = 0; FcPatternGetString(f, FC_FAMILY, k, &name) == FcResultMatch; ++k) {
+                const String n = FromUtf8(reinterpret_cast<const char*>(name));
+                if (n.size() > family.size())
+                    family = n;
+            }
+            if (family.empty() || genericOf(reinterpret_cast<const FcChar8*>(ToUtf8(family).c_str())) != generic)
+                continue;
+            const bool narrow = width < FC_WIDTH_NORMAL;
+            std::vector<String>& list = narrow == condensed ? wanted : others;
+            if (std::find(list.begin(), list.end(), family) == list.end())
+                list.push_back(family);
+        }
+        FcCharSetDestroy(letters);
+        if (set)
+            FcFontSetDestroy(set);
+        wanted.insert(wanted.end(), others.begin(), others.end());
+        return similar_[key] = wanted;
+    }
+
+    int TextWidth(const String& face, int pixels, const TFont& font, const String& text) override {
+        return QFontMetrics(qfont(QString::fromStdU16String(face), pixels, font))
+            .horizontalAdvance(QString::fromStdU16String(text));
+    }
+
+    static QFont qfont(const QString& family, int pixels, const TFont& f) {
+        QFont q(family);
+        q.setPixelSize(pixels);
+        q.setBold(f.Style & fsBold);
+        q.setItalic(f.Style & fsItalic);
+        q.setUnderline(f.Style & fsUnderline);
+        q.setStrikeOut(f.Style & fsStrikeOut);
+        // The layout's texts are the game's own, all in the chosen faces: no
+        // fallback fonts are looked up for them (a costly search at start-up).
+        q.setStyleStrategy(QFont::NoFontMerging);
+        return q;
+    }
+
+private:
+    // The installed families, without the foundry that Qt adds to names that
+    // more than one foundry makes ("Nimbus Sans Narrow [urw]").
+    const QStringList& families() {
+        if (families_.isEmpty())
+            for (QString f : QFontDatabase::families()) {
+                const qsizetype foundry = f.indexOf(QLatin1String(" ["));
+                if (foundry > 0)
+                    f.truncate(foundry);
+                families_ << f;
+            }
+        return families_;
+    }
+
+    QStringList families_;
+    std::map<int, std::vector<String>> similar_;
+};
+
+QtFonts& fonts() {
+    static QtFonts f;
+    return f;
+}
+
+}  // namespace
 
 QColor ToQColor(TColor c) {
     const TColor rgb = ColorToRGB(c);
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
-// The named family where it is installed, else its first installed substitute:
-// asking for a family that is not there costs a search of every font.
-// (The database's own list, not hasFamily(), which asks fontconfig for aliases.)
-QString installedFamily(const String& name) {
-    static const QStringList installed = QFontDatabase::families();
-    const QString family = QString::fromStdU16String(name);
-    QStringList wanted = QFont::substitutes(family);
-    wanted.prepend(family);
-    for (const QString& f : wanted)
-        for (const QString& i : installed)
-            if (i.compare(f, Qt::CaseInsensitive) == 0)
-                return i;
-    return family;
-}
-
-QFont ToQFont(const TFont& f) {
-    QFont q(installedFamily(f.Name));
-    if (f.Height < 0)
-        q.setPixelSize(-f.Height);
-    else if (f.Height > 0)  // the cell height, leading included
-        q.setPixelSize(f.Height * 4 / 5);
-    q.setBold(f.Style & fsBold);
-    q.setItalic(f.Style & fsItalic);
-    q.setUnderline(f.Style & fsUnderline);
-    q.setStrikeOut(f.Style & fsStrikeOut);
-    // The layout's texts are the game's own, all in the named fonts: no
-    // fallback fonts are looked up for them (a costly search at start-up).
-    q.setStyleStrategy(QFont::NoFontMerging);
-    return q;
+QFont ToQFont(const TFont& f, const String& caption, int innerWidth) {
+    const DrawnFont drawn = ChooseFace(f, caption, innerWidth, fonts());
+    return QtFonts::qfont(QString::fromStdU16String(drawn.face), drawn.pixels, f);
 }
 
 }  // namespace vcl::detail

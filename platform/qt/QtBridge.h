@@ -25,6 +25,8 @@ struct TimerImpl {
 };
 
 QColor ToQColor(TColor c);
-QFont ToQFont(const TFont& f);
+// The font a text in that font is drawn in: its face, or where that is missing
+// the stand-in in which the caption fits the width (none given: no caption).
+QFont ToQFont(const TFont& f, const String& caption = {}, int innerWidth = 0);
 
 }  // namespace vcl::detail

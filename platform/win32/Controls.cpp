@@ -3,6 +3,8 @@
 #include "Win32Bridge.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
+#include <vsstyle.h>
 
 namespace vcl {
 namespace detail {
@@ -103,6 +105,31 @@ HWND childWindow(TControl& owner, const wchar_t* cls, DWORD style) {
     return h;
 }
 
+// The width a control leaves its caption: a push button's content, as its
+// theme or its classic frame has it, less its text margins; a panel's inside
+// its bevel.
+int captionRoom(const TTextControl& c) {
+    const HWND h = c.Native().hwnd;
+    RECT client;
+    GetClientRect(h, &client);
+    if (!dynamic_cast<const TButton*>(&c))
+        return client.right - 2;
+    RECT content = client;
+    if (const HTHEME theme = GetWindowTheme(h)) {
+        const HDC dc = GetDC(h);
+        GetThemeBackgroundContentRect(theme, dc, BP_PUSHBUTTON, PBS_NORMAL, &client, &content);
+        ReleaseDC(h, dc);
+    } else {
+        InflateRect(&content, -3, -3);  // the default frame, the edge and the label's own margin
+    }
+    RECT margin{};
+    if (SendMessageW(h, BCM_GETTEXTMARGIN, 0, reinterpret_cast<LPARAM>(&margin))) {
+        content.left += margin.left;
+        content.right -= margin.right;
+    }
+    return content.right - content.left;
+}
+
 RECT rectOf(const TControl& c) { return {c.GetLeft(), c.GetTop(), c.GetLeft() + c.GetWidth(), c.GetTop() + c.GetHeight()}; }
 
 }  // namespace
@@ -132,7 +159,11 @@ void BoundsChanged(TControl& c) {
     Native& n = c.Native();
     const RECT r = rectOf(c);
     if (n.hwnd) {
+        RECT before;
+        GetClientRect(n.hwnd, &before);
         MoveWindow(n.hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        if (auto* text = dynamic_cast<TTextControl*>(&c); text && before.right != r.right - r.left)
+            TextChanged(*text);  // its caption may fit another face now
         return;
     }
     const HWND form = HwndOf(*c.Parent());
@@ -145,7 +176,7 @@ void TextChanged(TTextControl& c) {
     Native& n = c.Native();
     SetWindowTextW(n.hwnd, Wide(c.GetCaption()).c_str());
     const HFONT old = n.font;
-    n.font = MakeFont(c.GetFont());
+    n.font = MakeFont(c.GetFont(), c.GetCaption(), captionRoom(c));
     // A push button draws its caption in the system's button-text colour,
     // whatever colour its font names: the font colour is kept, not used.
     SendMessageW(n.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(n.font), TRUE);

@@ -39,8 +39,9 @@ HICON ApplicationIcon(int size);
 // The colour to draw with: system colours from the system.
 COLORREF ToColorRef(TColor c);
 
-// A font by name: the first installed of the name and its close substitutes.
-HFONT MakeFont(const TFont& f);
+// The font a text in that font is drawn in: its face, or where that is missing
+// the stand-in in which the caption fits the width (none given: no caption).
+HFONT MakeFont(const TFont& f, const String& caption = {}, int innerWidth = 0);
 // The face a font resolves to (for tests).
 std::wstring FaceOf(HFONT font);
 

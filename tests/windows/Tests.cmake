@@ -9,7 +9,7 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix SKIP_RETU
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 add_executable(test_win32 windows/test_win32.cpp GameRules.h GameState.h Pictures.h)
-target_link_libraries(test_win32 PRIVATE game bmpfile test_main version memorygame_flags)
+target_link_libraries(test_win32 PRIVATE game bmpfile test_main version uxtheme memorygame_flags)
 set_target_properties(test_win32 PROPERTIES OUTPUT_NAME Test_win32)
 add_dependencies(test_win32 memorygame)
 
@@ -24,6 +24,15 @@ if(MEMORYGAME_XTOOL)
   add_test(NAME test_win32 COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL} $<TARGET_FILE:test_win32>)
   set_tests_properties(test_win32 PROPERTIES FIXTURES_REQUIRED wine_prefix SKIP_RETURN_CODE 77 TIMEOUT 600
     RESOURCE_LOCK wine_prefix ENVIRONMENT "MEMORYGAME_EXE=${exe};MEMORYGAME_MANIFEST=${manifest}")
+  # Each caption whole on a machine with only one set of fonts, which Wine reads
+  # too: a prefix of its own for each set, as Wine keeps what it knows of fonts.
+  foreach(set dejavu liberation urw roboto)
+    add_test(NAME wine_fonts_${set} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fontset.sh ${set}
+             ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL} $<TARGET_FILE:test_win32>
+             "--test-case=captions fit*")
+    set_tests_properties(wine_fonts_${set} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+      ENVIRONMENT "MEMORYGAME_FONT_SET=${set};MEMORYGAME_FRESH_PREFIX=1")
+  endforeach()
 endif()
 
 # The program as a player meets it: X11 input, a prefix of its own.

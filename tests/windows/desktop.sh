@@ -2,6 +2,8 @@
 # Runs a Windows program under Wine on a desktop of its own: Xvfb, openbox and a
 # tint2 panel at the bottom, so that the work area is smaller than the screen.
 #   desktop.sh <xtool> <program.exe> [arguments...]
+# With MEMORYGAME_FRESH_PREFIX set, in a Wine prefix of its own, made for this
+# run and removed after it (Wine keeps what it knows of the fonts there).
 set -u
 xtool=$1
 shift
@@ -13,5 +15,6 @@ dir=$(mktemp -d)
 . "$(dirname "$0")/../xdesktop.sh"
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
+[ -n "${MEMORYGAME_FRESH_PREFIX:-}" ] && export WINEPREFIX=$dir/prefix
 start_x bottom
 "$(dirname "$0")/wine.sh" "$@"

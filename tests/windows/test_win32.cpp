@@ -11,12 +11,15 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Fonts.h"
 #include "platform/TestHooks.h"
 #include "platform/win32/Win32Bridge.h"
 
 #include <bmpfile.h>
 
 #include <commctrl.h>
+#include <uxtheme.h>
+#include <vsstyle.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -30,6 +33,7 @@
 
 using namespace vcl;
 using detail::HwndOf;
+using detail::Narrow;
 using testing::resetGameState;
 
 namespace {
@@ -307,18 +311,23 @@ TEST_CASE("the window's controls, places, texts and fonts") {
     GetWindowTextW(HwndOf(*f.Button1), text, 64);
     CHECK(utf8(std::wstring(text)) == "New Game");
     CHECK(utf8(f.Panel1->Caption) == "MEMORY GAME - JOGO DA MEMORIA");
-    // Each named font, or a close substitute where it is missing.
+    // Each named font, or one of its stand-ins where it is missing; the layout
+    // keeps the name.
     const struct {
         HFONT font;
+        TFont layout;
         const char16_t* family;
-    } fonts[] = {{f.Native().font, u"Tahoma"}, {f.Button1->Native().font, u"Nueva Std Cond"},
-                 {f.Panel1->Native().font, u"Rockwell"}};
+    } fonts[] = {{f.Native().font, f.Font, u"Tahoma"}, {f.Button1->Native().font, f.Button1->Font, u"Nueva Std Cond"},
+                 {f.Panel1->Native().font, f.Panel1->Font, u"Rockwell"}};
     for (const auto& row : fonts) {
-        const std::string face = utf8(detail::FaceOf(row.font));
-        INFO(utf8(row.family) << " is drawn as " << face);
-        bool ok = face == utf8(row.family);
-        for (const String& s : FontSubstitutes(row.family))
-            ok = ok || face == utf8(s);
+        const String face = Narrow(detail::FaceOf(row.font).c_str());
+        INFO(utf8(row.family) << " is drawn as " << utf8(face));
+        CHECK(row.layout.Name == row.family);
+        const detail::NamedFace* named = detail::FindNamedFace(row.family);
+        REQUIRE(named);
+        bool ok = face == row.family;
+        for (const String& s : named->standIns)
+            ok = ok || face == s;
         CHECK(ok);
     }
     CHECK(TFont(f.Button1->Font).Color == clYellow);  // kept, though the system draws the caption
@@ -591,6 +600,106 @@ TEST_CASE("a new picture repaints its card only, and shows at the next repaint")
     const std::uint32_t onScreen = rgbOf(GetPixel(dc, card->GetLeft() + 60, card->GetTop() + 60));
     ReleaseDC(w.hwnd(), dc);
     CHECK(onScreen == PictureSet::kBack);
+}
+
+// The first and last columns of a rectangle that hold ink: pixels well darker
+// than the background.
+std::pair<int, int> inkColumns(const Grab& g, const RECT& r, std::uint32_t back) {
+    auto grey = [](std::uint32_t p) { return int((p >> 16) & 255) + int((p >> 8) & 255) + int(p & 255); };
+    int left = 100000, right = -1;
+    for (int y = r.top + 2; y < r.bottom - 2; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (grey(g.at(x, y)) < grey(back) - 240) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
+// The ink of a text drawn alone in a font, black on white, with room to spare.
+std::pair<int, int> inkOf(const String& text, HFONT font) {
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bmp = CreateCompatibleBitmap(screen, 1000, 100);
+    ReleaseDC(nullptr, screen);
+    const HGDIOBJ oldBmp = SelectObject(dc, bmp);
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    RECT all{0, 0, 1000, 100};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, 0);
+    SetBkMode(dc, TRANSPARENT);
+    const std::wstring t = detail::Wide(text);
+    DrawTextW(dc, t.c_str(), int(t.size()), &all, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    int left = 100000, right = -1;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 1000; ++x) {
+            const COLORREF p = GetPixel(dc, x, y);
+            if (GetRValue(p) + GetGValue(p) + GetBValue(p) < 765 - 240) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBmp);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    return {left, right};
+}
+
+// On a machine with only one set of fonts (tests/fontset.sh, which names the
+// set in MEMORYGAME_FONT_SET), each caption is drawn in the face expected for
+// that set, and whole, inside the room its control leaves it.
+TEST_CASE("captions fit on this machine's fonts" * doctest::skip(!std::getenv("MEMORYGAME_FONT_SET"))) {
+    const std::string set = std::getenv("MEMORYGAME_FONT_SET");
+    const struct {
+        const char* set;
+        const char* button;
+        bool shrunk;  // the button's caption drawn smaller than the layout's 24 pixels
+        const char* panel;
+    } rows[] = {
+        {"dejavu", "DejaVu Sans Condensed", true, "DejaVu Serif"},
+        {"liberation", "Liberation Sans", true, "Liberation Serif"},
+        // A push button leaves its caption 99 of its 105 pixels here, less than
+        // these faces' 24-pixel "New Game" takes.
+        {"urw", "Nimbus Sans Narrow", true, "C059"},
+        {"roboto", "Roboto Condensed", true, "Roboto Slab"},
+    };
+    Window w;
+    for (const auto& row : rows) {
+        if (set != row.set)
+            continue;
+        for (TTextControl* c : {static_cast<TTextControl*>(w.form->Button1), static_cast<TTextControl*>(w.form->Panel1)}) {
+            const HWND h = HwndOf(*c);
+            const std::string face = utf8(detail::FaceOf(c->Native().font));
+            INFO(utf8(c->Caption) << ": " << face);
+            CHECK(face == (c == w.form->Button1 ? row.button : row.panel));
+            LOGFONTW lf{};
+            GetObjectW(c->Native().font, sizeof lf, &lf);
+            CHECK((-lf.lfHeight < (c == w.form->Button1 ? 24 : 19)) == (c == w.form->Button1 && row.shrunk));
+            RECT room;
+            GetClientRect(h, &room);
+            if (c == w.form->Button1) {
+                if (const HTHEME theme = GetWindowTheme(h)) {
+                    const RECT client = room;
+                    GetThemeBackgroundContentRect(theme, nullptr, BP_PUSHBUTTON, PBS_NORMAL, &client, &room);
+                } else {
+                    InflateRect(&room, -3, -3);
+                }
+            } else {
+                InflateRect(&room, -1, -1);
+            }
+            // The caption's ink inside the room is as wide as the caption's own,
+            // drawn alone in that font: none of it is cut off.
+            const Grab g(h);
+            const std::uint32_t back = g.at((room.left + room.right) / 2, room.top + 1);
+            const auto [left, right] = inkColumns(g, room, back);
+            const auto [ownLeft, ownRight] = inkOf(c->Caption, c->Native().font);
+            MESSAGE(utf8(c->Caption) << ": " << face << ", ink " << left << ".." << right << " in " << room.left << ".."
+                                     << room.right - 1 << ", alone " << ownRight - ownLeft + 1 << " wide");
+            REQUIRE(right >= left);
+            CHECK(right - left == ownRight - ownLeft);
+        }
+    }
 }
 
 TEST_CASE("the timer ticks through the message loop, once an interval after it is enabled") {
