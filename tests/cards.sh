@@ -17,6 +17,12 @@ put_pictures() {  # folder
 card_at() { echo "$((client_x + ${card_left[$1]} + 60)) $((client_y + ${card_top[$1]} + 63))"; }
 # shellcheck disable=SC2046
 click_card() { xdotool mousemove $(card_at "$1") click 1; }
+# Clicks a face-down card and waits until it shows its face.
+reveal() {  # card
+  local i=0
+  click_card "$1"
+  while [ "$(face_of "$1")" = 0 ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+}
 # The value a card's colour shows: 0 for the back, ?RRGGBB for anything else.
 face_of() {
   local c v
@@ -33,11 +39,11 @@ face_of() {
 play_to_win() {
   local n i v a b values=()
   for n in 1 3 5 7 9 11; do
-    click_card $n; sleep 0.2; values[$n]=$(face_of $n)
-    click_card $((n + 1)); sleep 0.2; values[$((n + 1))]=$(face_of $((n + 1)))
-    i=0
-    while [ "${values[$n]}" != "${values[$((n + 1))]}" ] && [ "$(face_of $n)" != 0 ] && [ $i -lt 30 ]; do
-      sleep 0.1; i=$((i + 1))
+    reveal $n; values[$n]=$(face_of $n)
+    reveal $((n + 1)); values[$((n + 1))]=$(face_of $((n + 1)))
+    i=0  # two that differ: until the tick has turned them back
+    while [ "${values[$n]}" != "${values[$((n + 1))]}" ] && [ "$(face_of $n)" != 0 ] && [ $i -lt 100 ]; do
+      sleep 0.05; i=$((i + 1))
     done
   done
   for v in 1 2 3 4 5 6; do
@@ -48,8 +54,8 @@ play_to_win() {
     done
     [ -n "$a" ] && [ -n "$b" ] || { fail "value $v was not seen on two cards (${values[*]})"; return; }
     [ "$(face_of "$a")" = 0 ] || continue  # a pair found while looking has left play
-    click_card "$a"; sleep 0.2
-    click_card "$b"; sleep 0.2
+    reveal "$a"
+    reveal "$b"
   done
 }
 
@@ -59,7 +65,7 @@ show_a_mismatch() {
   local n
   mismatch=0
   for n in 1 2 3 4 5 6 7 8 9 10 11 12; do
-    click_card $n; sleep 0.15
+    reveal $n
     if [ $((n % 2)) = 0 ] && [ "$(face_of $n)" != 0 ] && [ "$(face_of $((n - 1)))" != "$(face_of $n)" ]; then
       mismatch=$n
       return

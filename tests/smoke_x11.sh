@@ -7,9 +7,13 @@
 #                its change, sleeps while idle, ignores Qt's options, exits 0
 #   openbox      openbox and a tint2 panel: placement, the player's own moves and
 #                sizes kept, a work-area change placing it again, WM_CLASS
+#   openbox-slow the same, with the window manager stopped while the game starts
+#                and maps its window, and let go a while later
 #   boxes-bottom the win box and the error box with the panel at the bottom:
 #   boxes-top    centred on the screen, owned by the main window, no task-bar
-#                button of their own, a dialog's frame; the same with it at the top
+#                button of their own, a dialog's frame, left where the player
+#                drags them; the same with it at the top (the error box opened
+#                while the window manager is stopped)
 #   lost-display the X server killed under it (idle, a box open, the turn-back
 #                timer running) and its window killed: exit code 1, no crash
 # Exit code 77: a tool this needs is not installed.
@@ -44,16 +48,28 @@ put_pictures "$pictures"
 # shellcheck source=xdesktop.sh
 . "$(dirname "$0")/xdesktop.sh"
 
+# The window manager held still while something happens, then let go: as a
+# busy machine's window manager answers late.
+stop_wm() { kill -STOP "$wm_pid"; }
+go_on_wm() {
+  sleep 1.5  # the window manager's own delay
+  kill -CONT "$wm_pid"
+}
+
 start_game() {
+  [ -n "${slow_wm:-}" ] && stop_wm
   QT_QPA_PLATFORM=xcb "$game" "$@" 2>"$dir/game.err" &
   game_pid=$!
   pids+=("$game_pid")
+  if [ -n "${slow_wm:-}" ]; then
+    "$xtool" created Form1 20 >/dev/null || { echo "no window Form1"; cat "$dir/game.err"; exit 1; }
+    go_on_wm
+  fi
   win=$("$xtool" find Form1 20) || { echo "no window Form1"; cat "$dir/game.err"; exit 1; }
   # Under a window manager: until it has framed the window and the game has
   # placed it once more, frame included.
   if [ -n "$wm" ]; then
     "$xtool" framed "$win" 20 || fail "the window manager framed no window"
-    sleep 1.2  # the game has looked at its frame (it does, once, within a second)
     # shellcheck disable=SC2046
     "$xtool" until-frame "$win" $("$xtool" workarea) 20 >/dev/null
     "$xtool" steady "$win" 10 >/dev/null
@@ -85,9 +101,18 @@ covers_work_area() {  # what
   fi
 }
 
+# New Game, then until the cards show the back, or a box is open.
 new_game() {
+  local i=0
   xdotool mousemove $((client_x + 600)) $((client_y + 234)) click 1
-  sleep 0.3
+  until [ "$(face_of 1)" = 0 ] || "$xtool" created memorygame 0 >/dev/null 2>&1 || [ $i -ge 100 ]; do
+    sleep 0.05; i=$((i + 1))
+  done
+}
+# The box's OK, by the keyboard, and until the box has gone.
+press_ok() {
+  xdotool key Return
+  "$xtool" gone memorygame 10 || fail "the box did not close"
 }
 
 # A modal box: centred on the screen by its outer rectangle, transient for the
@@ -132,6 +157,29 @@ check_box() {  # what
     fail "$1: allowed actions: $(tr '\n' ' ' <"$dir/allowed")"
   fi
 }
+# The player drags the box away, at once and again a second later: each time
+# it stays where it was put.
+drag_box() {  # what
+  local box at later to
+  box=$("$xtool" find memorygame 10) || { fail "$1: no box"; return; }
+  for to in "40 60" "520 300"; do
+    # shellcheck disable=SC2086
+    "$xtool" move "$box" $to
+    at=$("$xtool" steady "$box" 5)
+    sleep 1  # a while in which nothing may move it
+    later=$("$xtool" steady "$box" 5)
+    if [ "$at" = "$later" ] && [ "${at% * *}" != "$(centred_corner "$box")" ]; then
+      pass "$1: moved by the player, it stays at $at"
+    else
+      fail "$1: moved, it was at $at, then at $later"
+    fi
+  done
+}
+centred_corner() {  # box: where its outer rectangle would stand centred
+  local x y w h
+  read -r x y w h < <("$xtool" frame "$1")
+  echo "$(((1024 - w) / 2)) $(((768 - h) / 2))"
+}
 
 no_crash() {  # what, exit code, expected
   if [ "$2" -eq "$3" ] && ! grep -q -E "Sanitizer|runtime error|Segmentation|core dumped" "$dir/game.err"; then
@@ -163,9 +211,11 @@ bare)
   "$xtool" close "$win"
   end_of_game; no_crash "closed" $? 0
   ;;
-openbox)
+openbox|openbox-slow)
   start_x bottom
+  [ "$scenario" = openbox-slow ] && slow_wm=1
   start_game
+  slow_wm=
   covers_work_area "shown above a panel"
   read -r instance class < <("$xtool" wmclass "$win")
   launcher=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../resources/io.github.memorygame.memorygame.desktop")
@@ -196,7 +246,8 @@ openbox)
   act "maximized and restored" max_restore
   [ "$last" = "$resized" ] && pass "restored to the player's size" || fail "restored to $last, not $resized"
   min_restore() {
-    "$xtool" minimize "$win"; sleep 0.5
+    "$xtool" minimize "$win"
+    "$xtool" until-state "$win" iconic 10 || fail "not minimized"
     "$xtool" unminimize "$win"
   }
   act "minimized and restored" min_restore
@@ -222,12 +273,18 @@ boxes-bottom|boxes-top)
   new_game
   play_to_win
   check_box "the win box (panel at the ${scenario#boxes-})"
-  xdotool key Return; sleep 0.3
-  # The back picture becomes a folder: the next deal fails at once.
+  drag_box "the win box"
+  press_ok
+  # The back picture becomes a folder: the next deal fails at once; its box
+  # opens while the window manager is held still.
   rm "$pictures/imagem.bmp" && mkdir "$pictures/imagem.bmp"
-  new_game
+  stop_wm
+  xdotool mousemove $((client_x + 600)) $((client_y + 234)) click 1
+  "$xtool" created memorygame 20 >/dev/null || fail "no error box"
+  go_on_wm
   check_box "the error box (panel at the ${scenario#boxes-})"
-  xdotool key Return; sleep 0.3
+  drag_box "the error box"
+  press_ok
   rmdir "$pictures/imagem.bmp" && put_pictures "$pictures"
   "$xtool" close "$win"
   end_of_game; no_crash "closed" $? 0

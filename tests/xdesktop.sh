@@ -1,7 +1,7 @@
 # A desktop of its own for a test: an X server (Xvfb), and unless bare a window
 # manager (openbox) and a panel (tint2) that takes an edge of the screen, so
 # that the work area is smaller than the screen. Sourced by the tests:
-#   start_x [bottom|top]    exports DISPLAY; sets wm; needs $dir and $xtool
+#   start_x [bottom|top]    exports DISPLAY; sets wm (and wm_pid); needs $dir and $xtool
 #   stop_x
 # Processes started are listed in pids (the caller kills what is left).
 pids=()
@@ -19,7 +19,8 @@ start_x() {
   wm=${1:-}
   if [ -n "$wm" ]; then
     openbox >"$dir/openbox.log" 2>&1 &
-    pids+=($!)
+    wm_pid=$!
+    pids+=("$wm_pid")
     cat >"$dir/tint2rc" <<RC
 panel_items = T
 panel_position = $1 center horizontal
@@ -28,7 +29,7 @@ strut_policy = follow_size
 taskbar_mode = single_desktop
 task_text = 1
 RC
-    sleep 0.5
+    "$xtool" wm 20 || { echo "openbox did not start"; cat "$dir/openbox.log"; exit 1; }
     tint2 -c "$dir/tint2rc" >"$dir/tint2.log" 2>&1 &
     pids+=($!)
     # Until the panel's strut is in the work area.

@@ -1,6 +1,10 @@
 // For the X11 smoke tests: finds, measures and drives top-level windows as a
 // window manager and a panel see them.
 //   xtool find TITLE SECONDS            the id of a viewable window of that name
+//   xtool created TITLE SECONDS         the id of a window of that name, mapped or not
+//   xtool gone TITLE SECONDS            waits until no window of that name is viewable
+//   xtool wm SECONDS                    waits until a window manager has announced itself
+//   xtool until-state ID normal|iconic SECONDS  waits for that WM_STATE
 //   xtool frame ID                      its outer rectangle, frame included: x y w h
 //   xtool workarea                      the work area the desktop announces: x y w h
 //   xtool until-frame ID X Y W H SECONDS  waits for that outer rectangle
@@ -63,16 +67,16 @@ std::string name(Window w) {
     return s;
 }
 
-Window find(Window w, const std::string& title) {
+Window find(Window w, const std::string& title, bool viewable = true) {
     XWindowAttributes a;
-    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && name(w) == title)
+    if (XGetWindowAttributes(d, w, &a) && (!viewable || a.map_state == IsViewable) && name(w) == title)
         return w;
     Window root, parent, *children = nullptr;
     unsigned n = 0;
     Window found = 0;
     if (XQueryTree(d, w, &root, &parent, &children, &n)) {
         for (unsigned i = 0; i < n && !found; ++i)
-            found = find(children[i], title);
+            found = find(children[i], title, viewable);
         if (children)
             XFree(children);
     }
@@ -155,6 +159,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xtool: no display\n");
         return 2;
     }
+    // Windows come and go while they are looked at: one gone in between is no
+    // failure of the look (Xlib's own handler would end the program).
+    XSetErrorHandler([](Display*, XErrorEvent* e) {
+        if (e->error_code != BadWindow && e->error_code != BadDrawable && e->error_code != BadMatch)
+            std::fprintf(stderr, "xtool: X error %d\n", e->error_code);
+        return 0;
+    });
     // Whatever was asked has reached the server before this ends.
     std::atexit([] { XSync(d, False); });
     const std::string cmd = argv[1];
@@ -164,11 +175,11 @@ int main(int argc, char** argv) {
             std::exit(2);
         }
     };
-    if (cmd == "find") {
+    if (cmd == "find" || cmd == "created") {
         need(2);
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[3]) * 1000));
         do {
-            if (Window w = find(DefaultRootWindow(d), argv[2])) {
+            if (Window w = find(DefaultRootWindow(d), argv[2], cmd == "find")) {
                 std::printf("%lu\n", w);
                 return 0;
             }
@@ -176,6 +187,41 @@ int main(int argc, char** argv) {
         } while (std::chrono::steady_clock::now() < until);
         std::fprintf(stderr, "xtool: no window \"%s\"\n", argv[2]);
         return 1;
+    }
+    if (cmd == "wm") {
+        need(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[2]) * 1000));
+        while (property(DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) {
+            if (std::chrono::steady_clock::now() > until)
+                return 1;
+            sleepMs(50);
+        }
+        return 0;
+    }
+    if (cmd == "until-state") {
+        need(3);
+        const unsigned long want = std::strcmp(argv[3], "iconic") == 0 ? IconicState : NormalState;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[4]) * 1000));
+        for (;;) {
+            const auto state = property(id(argv[2]), "WM_STATE", atom("WM_STATE"));
+            if (!state.empty() && state[0] == want)
+                return 0;
+            if (std::chrono::steady_clock::now() > until)
+                return 1;
+            sleepMs(50);
+        }
+    }
+    if (cmd == "gone") {
+        need(2);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[3]) * 1000));
+        while (find(DefaultRootWindow(d), argv[2])) {
+            if (std::chrono::steady_clock::now() > until) {
+                std::fprintf(stderr, "xtool: the window \"%s\" is still there\n", argv[2]);
+                return 1;
+            }
+            sleepMs(50);
+        }
+        return 0;
     }
     if (cmd == "frame") {
         need(1);

@@ -1,4 +1,5 @@
 // The modal boxes as Qt message boxes.
+#include "Frames.h"
 #include "QtBridge.h"
 
 #include "platform/Dialogs.h"
@@ -9,7 +10,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTimer>
 #include <QWindow>
 
 namespace vcl {
@@ -20,53 +20,32 @@ namespace {
 // its outer rectangle.
 class CentredBox final : public QMessageBox {
 public:
-    explicit CentredBox(QWidget* owner) : QMessageBox(owner) {
+    explicit CentredBox(QWidget* owner)
+        : QMessageBox(owner),
+          settler_(new detail::Settler(
+              this, [this] { windowHandle()->setFramePosition(centredCorner(windowHandle()->frameGeometry())); },
+              [this](const QRect& outer) { return outer.topLeft() == centredCorner(outer); })) {
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     }
 
 protected:
+    // Its frame is known only once the window manager has decorated it, and the
+    // window manager may place it meanwhile: until it has once stood centred by
+    // its frame, it is centred again.
     void showEvent(QShowEvent* e) override {
         QMessageBox::showEvent(e);
-        if (windowHandle() && !watching_) {
-            windowHandle()->installEventFilter(this);
-            watching_ = true;
-        }
-        centre();
-        // Its frame is known only once the window manager has decorated it, and
-        // the window manager may place it meanwhile: for its first seconds the
-        // box is centred again, by its frame, whenever it is found elsewhere.
-        settling_ = true;
-        for (int ms : {100, 300, 700, 1500, 2500})
-            QTimer::singleShot(ms, this, [this] { keepCentred(); });
-        QTimer::singleShot(3000, this, [this] { settling_ = false; });
-    }
-
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == windowHandle() &&
-            (e->type() == QEvent::Expose || e->type() == QEvent::Move || e->type() == QEvent::Resize))
-            keepCentred();
-        return QMessageBox::eventFilter(o, e);
+        settler_->start();
     }
 
 private:
-    void keepCentred() {
-        if (settling_ && isVisible() && windowHandle() && !windowHandle()->frameMargins().isNull() &&
-            frameGeometry().topLeft() != centredCorner())
-            centre();
-    }
-
-    QPoint centredCorner() const {
-        QScreen* s = QGuiApplication::primaryScreen();
-        QRect outer = frameGeometry();
-        if (s)
+    // Where an outer rectangle of its size stands centred on the screen.
+    static QPoint centredCorner(QRect outer) {
+        if (QScreen* s = QGuiApplication::primaryScreen())
             outer.moveCenter(s->geometry().center());
         return outer.topLeft();
     }
 
-    void centre() { move(centredCorner()); }
-
-    bool watching_ = false;
-    bool settling_ = false;
+    detail::Settler* settler_;  // a child of the box
 };
 
 QWidget* owner() {

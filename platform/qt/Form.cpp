@@ -1,4 +1,5 @@
 // Forms as top-level Qt widgets, placed on the primary screen's work area.
+#include "Frames.h"
 #include "QtBridge.h"
 
 #include <QCloseEvent>
@@ -6,7 +7,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTimer>
 #include <QWindow>
 
 namespace vcl {
@@ -15,7 +15,9 @@ namespace {
 
 class FormWidget final : public QWidget {
 public:
-    explicit FormWidget(TForm* owner) : owner_(owner) {
+    explicit FormWidget(TForm* owner)
+        : owner_(owner),
+          settler_(new Settler(this, [this] { placeOnWorkArea(); }, [this](const QRect& r) { return onWorkArea(r); })) {
         setAttribute(Qt::WA_DeleteOnClose, false);
         setAutoFillBackground(true);
         connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { followPrimaryScreen(); });
@@ -26,38 +28,8 @@ protected:
         QWidget::showEvent(e);
         if (e->spontaneous())
             return;  // restored from minimized: not a new showing
-        if (windowHandle() && !watching_) {
-            windowHandle()->installEventFilter(this);
-            watching_ = true;
-        }
         followPrimaryScreen();
-        // Until the window manager has decorated the window its frame is not known.
-        awaitingFrame_ = placedWith_.isNull();
-        if (awaitingFrame_) {
-            // The frame may come without an event of its own after it: look
-            // again a few times in the first second, then never.
-            for (int ms : {100, 300, 1000})
-                QTimer::singleShot(ms, this, [this] { frameMayBeKnown(); });
-        }
         Dispatch(owner_->OnShow, owner_);
-    }
-
-    // The frame is known once the window manager has decorated the window, which
-    // it has by the time the window is exposed or moved: place it again then,
-    // once. Later changes of the frame (a maximized window loses its borders)
-    // are the player's doing and place nothing.
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == windowHandle() &&
-            (e->type() == QEvent::Expose || e->type() == QEvent::Move || e->type() == QEvent::Resize))
-            frameMayBeKnown();
-        return QWidget::eventFilter(o, e);
-    }
-
-    void frameMayBeKnown() {
-        if (awaitingFrame_ && isVisible() && frameMargins() != placedWith_) {
-            awaitingFrame_ = false;
-            placeOnWorkArea();
-        }
     }
 
     void closeEvent(QCloseEvent* e) override {
@@ -72,6 +44,8 @@ protected:
     }
 
 private:
+    // Placed when shown, and again when the primary screen or its work area
+    // changes; between those, the window is the player's.
     void followPrimaryScreen() {
         QScreen* s = QGuiApplication::primaryScreen();
         if (!s || !isVisible())
@@ -80,23 +54,32 @@ private:
             if (screen_)
                 disconnect(screen_, nullptr, this, nullptr);
             screen_ = s;
-            connect(s, &QScreen::availableGeometryChanged, this, [this] { placeOnWorkArea(); });
+            connect(s, &QScreen::availableGeometryChanged, this, [this] { settler_->start(); });
         }
-        placeOnWorkArea();
+        settler_->start();
     }
 
     void placeOnWorkArea() {
         if (!screen_)
             return;
         // Wayland lets no client place its window; maximized is as close as it gets.
-        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        if (wayland()) {
             showMaximized();
             return;
         }
-        const QMargins frame = frameMargins();
-        placedWith_ = frame;
-        setGeometry(screen_->availableGeometry().marginsRemoved(frame));
+        // Asked of the window too: the widget may hold an answer to an earlier
+        // request that the window manager has since overtaken, and then ask for
+        // less than all of it.
+        const QRect client = screen_->availableGeometry().marginsRemoved(frameMargins());
+        setGeometry(client);
+        windowHandle()->setGeometry(client);
     }
+
+    bool onWorkArea(const QRect& outer) const {
+        return wayland() || (screen_ && outer == screen_->availableGeometry());
+    }
+
+    static bool wayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
     // The window manager's frame round the window: none while it is not known,
     // and none while the system reports a frame that cannot be one (it can,
@@ -109,10 +92,8 @@ private:
     }
 
     TForm* owner_;
+    Settler* settler_;  // a child of the widget
     QPointer<QScreen> screen_;
-    QMargins placedWith_;
-    bool watching_ = false;
-    bool awaitingFrame_ = false;
 };
 
 }  // namespace
