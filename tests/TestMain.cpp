@@ -27,6 +27,8 @@ bool haveSuite() {
 }  // namespace testing
 
 int main(int argc, char** argv) {
+    // Written at once: a test that ends the process early still says how far it got.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (!testing::haveSuite())
         std::printf("The BMP Suite is not at \"%s\" (set MEMORYGAME_BMPSUITE to its folder): its tests are skipped.\n",
                     testing::bmpSuite().c_str());

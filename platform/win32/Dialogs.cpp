@@ -1,12 +1,15 @@
-// The modal boxes: the system's task dialog for a message (a dialog of our
-// own where there is none), the system's message box for an error. Both are
-// owned by the main window, which they disable while they are open; their
-// message loops still deliver the timers' ticks.
+// The modal boxes: the system's task dialog for a message where visual styles
+// are active (a dialog of our own elsewhere), the system's message box for an
+// error. Each is owned by the box open below it, else by the main window, and
+// disables its owner while it is open; their message loops still deliver the
+// timers' ticks.
 #include "Win32Bridge.h"
 
 #include "platform/Dialogs.h"
+#include "platform/TestHooks.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
 
 #include <vector>
 
@@ -18,16 +21,61 @@ void SetTaskDialogAllowed(bool allowed) { taskDialogAllowed = allowed; }
 
 namespace {
 
-HWND owner() {
+// The boxes open now, the newest last.
+std::vector<HWND>& openBoxes() {
+    static std::vector<HWND> boxes;
+    return boxes;
+}
+
+// A box is open from its window's making to the end of its call.
+class OpenBox {
+public:
+    OpenBox() : at_(openBoxes().size()) {}
+    ~OpenBox() { openBoxes().resize(at_); }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+    static void made(HWND box) { openBoxes().push_back(box); }
+
+private:
+    std::size_t at_;
+};
+
+}  // namespace
+
+HWND BoxOwner() {
+    for (auto it = openBoxes().rbegin(); it != openBoxes().rend(); ++it)
+        if (IsWindow(*it))
+            return *it;
     if (TForm* main = Application->MainForm())
         if (IsWindowVisible(HwndOf(*main)))
             return HwndOf(*main);
     return GetActiveWindow();
 }
 
+namespace {
+
+// The system's message box makes its window out of reach of its caller: it is
+// seen as it is made.
+HHOOK boxHook = nullptr;
+LRESULT CALLBACK seeBox(int code, WPARAM w, LPARAM l) {
+    if (code == HCBT_CREATEWND) {
+        wchar_t cls[16] = {};
+        GetClassNameW(reinterpret_cast<HWND>(w), cls, 16);
+        if (lstrcmpW(cls, L"#32770") == 0) {
+            OpenBox::made(reinterpret_cast<HWND>(w));
+            UnhookWindowsHookEx(boxHook);
+            boxHook = nullptr;
+        }
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
-// Present with common controls 6.0 (the manifest asks for them), on Windows 6.0 and later.
+// Present with common controls 6.0 (the manifest asks for them), on Windows
+// 6.0 and later; shown only while visual styles are active for the program,
+// as a classic window has no task dialog of its own. Looked up at the first
+// box, not at start-up.
 TaskDialogIndirectFn taskDialog() {
     static const auto fn = [] {
         HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
@@ -37,7 +85,7 @@ TaskDialogIndirectFn taskDialog() {
                             reinterpret_cast<void*>(GetProcAddress(comctl, "TaskDialogIndirect")))
                       : nullptr;
     }();
-    return taskDialogAllowed ? fn : nullptr;
+    return taskDialogAllowed && IsAppThemed() ? fn : nullptr;
 }
 
 // Centred on the screen by its outer rectangle (the system would centre a
@@ -51,8 +99,10 @@ void centreOnScreen(HWND box) {
 }
 
 HRESULT CALLBACK taskDialogEvent(HWND box, UINT event, WPARAM, LPARAM, LONG_PTR) {
-    if (event == TDN_CREATED)
+    if (event == TDN_CREATED) {
+        OpenBox::made(box);
         centreOnScreen(box);
+    }
     return S_OK;
 }
 
@@ -62,11 +112,12 @@ struct OwnBox {
     const std::wstring* title;
 };
 
-constexpr int kTextId = 100;
+constexpr int kTextId = kOwnBoxTextId;
 
 INT_PTR CALLBACK ownBoxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
     case WM_INITDIALOG: {
+        OpenBox::made(h);
         const auto* box = reinterpret_cast<const OwnBox*>(l);
         SetWindowTextW(h, box->title->c_str());
         const HWND text = GetDlgItem(h, kTextId), ok = GetDlgItem(h, IDOK);
@@ -158,7 +209,8 @@ void showOwnBox(HWND parent, const std::wstring& title, const std::wstring& text
 
 void ShowMessage(const String& Msg) {
     const std::wstring title = detail::Wide(Application->Title()), text = detail::Wide(Msg);
-    const HWND parent = detail::owner();
+    const HWND parent = detail::BoxOwner();
+    const detail::OpenBox open;
     if (const auto taskDialog = detail::taskDialog()) {
         TASKDIALOGCONFIG config{};
         config.cbSize = sizeof config;
@@ -177,8 +229,14 @@ void ShowMessage(const String& Msg) {
 }
 
 void ShowErrorBox(const String& Msg) {
-    MessageBoxW(detail::owner(), detail::Wide(Msg).c_str(), detail::Wide(Application->Title()).c_str(),
-                MB_OK | MB_ICONERROR);
+    const HWND parent = detail::BoxOwner();
+    const detail::OpenBox open;
+    detail::boxHook = SetWindowsHookExW(WH_CBT, detail::seeBox, nullptr, GetCurrentThreadId());
+    MessageBoxW(parent, detail::Wide(Msg).c_str(), detail::Wide(Application->Title()).c_str(), MB_OK | MB_ICONERROR);
+    if (detail::boxHook) {
+        UnhookWindowsHookEx(detail::boxHook);
+        detail::boxHook = nullptr;
+    }
 }
 
 }  // namespace vcl

@@ -57,6 +57,14 @@ void PaintImages(const TForm& form, HDC dc, const RECT& area);
 inline std::wstring Wide(const String& s) { return std::wstring(s.begin(), s.end()); }
 inline String Narrow(const wchar_t* s) { return s ? String(s, s + wcslen(s)) : String(); }
 
+// What a box opened now is owned by: the newest open box, so that the one
+// below stays out of reach while a newer one is open; else the main window;
+// else whatever window is active.
+HWND BoxOwner();
+
+// The text control of the message box of our own (where there is no task dialog).
+inline constexpr int kOwnBoxTextId = 100;
+
 // The system's text for an error code, trailing blanks and periods left as they are.
 String SystemText(DWORD code);
 

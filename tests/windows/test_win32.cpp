@@ -21,6 +21,7 @@
 #include <uxtheme.h>
 #include <vsstyle.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -755,6 +756,167 @@ TEST_CASE("the win box: the title as caption, the text, no icon, one OK; owned b
         CHECK(std::abs(cy - GetSystemMetrics(SM_CYSCREEN) / 2) <= 2);
         CHECK(IsWindowEnabled(w.hwnd()));
     }
+}
+
+// Run in a process of its own by the test below, which sets the theme first:
+// the kind of box that ShowMessage shows, as MEMORYGAME_BOX_KIND expects it.
+TEST_CASE("the kind of win box this process shows" * doctest::skip(!std::getenv("MEMORYGAME_BOX_KIND"))) {
+    Window w;
+    std::string kind;
+    BoxCloser boxes(w.hwnd(), [&](HWND box) { kind = GetDlgItem(box, detail::kOwnBoxTextId) ? "own" : "task"; });
+    ShowMessage(u"PARAB\u00C9NS, vc venceu!!!!");
+    REQUIRE(boxes.seen.size() == 1);
+    CHECK(boxes.seen[0].has(L"PARAB\u00C9NS, vc venceu!!!!"));
+    CHECK(kind == std::getenv("MEMORYGAME_BOX_KIND"));
+}
+
+// Visual styles are read as a program starts: each way in a new process.
+TEST_CASE("the win box is the task dialog where visual styles are active, a dialog of our own elsewhere") {
+    const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager";
+    wchar_t before[8] = L"1";
+    DWORD size = sizeof before;
+    RegGetValueW(HKEY_CURRENT_USER, key, L"ThemeActive", RRF_RT_REG_SZ, nullptr, before, &size);
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    for (const auto& [active, kind] : {std::pair{L"1", L"task"}, std::pair{L"0", L"own"}}) {
+        INFO("ThemeActive " << utf8(std::wstring(active)));
+        REQUIRE(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ThemeActive", REG_SZ, active,
+                                DWORD((wcslen(active) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS);
+        SetEnvironmentVariableW(L"MEMORYGAME_BOX_KIND", kind);
+        std::wstring line = L"\"" + std::wstring(self) + L"\" \"--test-case=the kind of win box*\"";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        REQUIRE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        SetEnvironmentVariableW(L"MEMORYGAME_BOX_KIND", nullptr);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        DWORD code = 1;
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        CHECK(code == 0);
+    }
+    RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ThemeActive", REG_SZ, before, DWORD((wcslen(before) + 1) * sizeof(wchar_t)));
+}
+
+// A left click as the player makes it, through the system's input: it reaches
+// only a window that takes input.
+void playerClick(HWND window, POINT at) {
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, in, sizeof(INPUT));
+    pump(100);
+}
+
+// A mismatch, then New Game with the back picture gone: the error box is open
+// when the tick falls due, and the turn-back fails too. The second box is owned
+// by the first, which takes no input meanwhile; the window stays disabled
+// until the last box is closed; no click reaches a card.
+TEST_CASE("a box opened while another is open keeps the older one and the window out of reach") {
+    PictureSet pictures;
+    Window w;
+    TForm1& f = *w.form;
+    SendMessageW(HwndOf(*f.Button1), BM_CLICK, 0, 0);
+    const auto [x, y] = rules::mismatch();
+    TImage* other = nullptr;
+    for (int n = 1; n <= 12 && !other; ++n)
+        if (Cards[n] != x && Cards[n] != y)
+            other = Cards[n];
+    const POINT middle{other->GetLeft() + 60, other->GetTop() + 63};
+    // The player's click gets through while no box is open.
+    playerClick(w.hwnd(), {x->GetLeft() + 60, x->GetTop() + 63});
+    REQUIRE(ClickCount == 1);
+    click(y);
+    REQUIRE(f.Timer1->Enabled);
+    DeleteFileW(PictureSet::path(L"imagem.bmp").c_str());
+
+    std::vector<HWND> seen;  // the boxes, oldest first
+    bool olderDisabled = false, windowDisabled = false, secondOwnedByFirst = false, windowDisabledAfter = false,
+         olderEnabledAfter = false, firstOwnsWhatComes = false;
+    int clicksWhileOpen = -1;
+    std::vector<TObject*> clicked;
+    other->OnClick = [&](TObject* s) { clicked.push_back(s); };
+    // Closes the newest box once both are open, then the first. The click in
+    // between runs the loop, which must not run this again meanwhile.
+    static std::function<void()> step;
+    bool stepping = false;
+    step = [&] {
+        if (stepping)
+            return;
+        stepping = true;
+        std::vector<HWND> boxes;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND h, LPARAM p) {
+                wchar_t cls[16] = {};
+                GetClassNameW(h, cls, 16);
+                if (IsWindowVisible(h) && lstrcmpW(cls, L"#32770") == 0)
+                    reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&boxes));
+        for (HWND b : boxes)
+            if (std::find(seen.begin(), seen.end(), b) == seen.end())
+                seen.push_back(b);
+        if (seen.size() == 1 && boxes.size() == 1)
+            firstOwnsWhatComes = detail::BoxOwner() == seen[0];
+        if (seen.size() == 2 && boxes.size() == 2 && clicksWhileOpen < 0) {
+            olderDisabled = !IsWindowEnabled(seen[0]);
+            windowDisabled = !IsWindowEnabled(w.hwnd());
+            secondOwnedByFirst = GetWindow(seen[1], GW_OWNER) == seen[0];
+            playerClick(w.hwnd(), middle);
+            clicksWhileOpen = int(clicked.size());
+            SendMessageW(seen[1], WM_COMMAND, IDOK, 0);
+        } else if (seen.size() == 2 && boxes.size() == 1 && clicksWhileOpen >= 0) {
+            windowDisabledAfter = !IsWindowEnabled(w.hwnd());
+            olderEnabledAfter = IsWindowEnabled(seen[0]);
+            SendMessageW(seen[0], WM_COMMAND, IDOK, 0);
+        }
+        stepping = false;
+    };
+    const UINT_PTR poll = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) { step(); });
+    SendMessageW(HwndOf(*f.Button1), BM_CLICK, 0, 0);  // the deal fails: the first box, until both are closed
+    KillTimer(nullptr, poll);
+    step = nullptr;
+    REQUIRE(seen.size() == 2);
+    CHECK(firstOwnsWhatComes);  // what the layer gives the system (Wine finds that owner by itself as well)
+    CHECK(secondOwnedByFirst);
+    CHECK(olderDisabled);
+    CHECK(windowDisabled);
+    CHECK(clicksWhileOpen == 0);
+    CHECK(windowDisabledAfter);
+    CHECK(olderEnabledAfter);
+    CHECK(IsWindowEnabled(w.hwnd()));
+    CHECK(clicked.empty());
+}
+
+// A command that seems to come from a button but comes from a window that is
+// not one of the form's is no click: nothing is taken from that window.
+TEST_CASE("a command from a window that is not the form's own button is ignored") {
+    Window w;
+    int clicks = 0;
+    w.form->Button1->OnClick = [&](TObject*) { ++clicks; };
+    const HWND stranger = CreateWindowExW(0, L"Button", L"New Game", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const struct {
+        const char* what;
+        LONG_PTR userData;
+    } rows[] = {
+        {"data that is no control at all", 0x1234},
+        {"the form's own button's object in its data", reinterpret_cast<LONG_PTR>(static_cast<TControl*>(w.form->Button1))},
+    };
+    for (const auto& row : rows) {
+        INFO(row.what);
+        SetWindowLongPtrW(stranger, GWLP_USERDATA, row.userData);
+        SendMessageW(w.hwnd(), WM_COMMAND, MAKEWPARAM(1000, BN_CLICKED), reinterpret_cast<LPARAM>(stranger));
+        CHECK(clicks == 0);
+    }
+    DestroyWindow(stranger);
+    SendMessageW(HwndOf(*w.form->Button1), BM_CLICK, 0, 0);  // its own button still is
+    CHECK(clicks == 1);
 }
 
 TEST_CASE("a failure in a handler shows the error box; the loop goes on") {

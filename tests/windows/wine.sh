@@ -24,4 +24,5 @@ fi
 "$wine" "$@"
 rc=$?
 "$server" -k 2>/dev/null
+[ $rc -eq 0 ] || echo "wine.sh: $(basename "$1") ended with exit code $rc"
 exit $rc
