@@ -139,21 +139,25 @@ end_of_game; rc=$?
 [ $rc = 0 ] && pass "closed during the turn-back wait: exit code 0" || fail "closed during the wait: exit code $rc"
 
 # ---- the show states the process is started with -----------------------------------
-for show in "3 maximized" "7 minimized inactive"; do
+# Of the launcher's show values only maximized (3) and minimized without
+# activation (7) are acted on; every other opens a normal, active window.
+for show in "0 normal active" "1 normal active" "2 normal active" "3 maximized active" "4 normal active" \
+            "5 normal active" "6 normal active" "7 minimized inactive" "8 normal active" "9 normal active" \
+            "10 normal active" "11 normal active"; do
   read -r command state active <<<"$show"
   "$wine" "$wintool" start "$command" "$exe" 2>/dev/null &
   launcher=$!
   pids+=("$launcher")
   i=0
-  while got=$(win_tool state Form1) && [ "${got%% *}" != "$state" ] && [ $i -lt 20 ]; do sleep 0.25; i=$((i + 1)); done
-  if [ "${got%% *}" = "$state" ] && { [ -z "$active" ] || [ "${got#* }" = "$active" ]; }; then
-    pass "started with show command $command: $got"
+  while got=$(win_tool state Form1) && [ "$got" != "$state $active" ] && [ $i -lt 40 ]; do sleep 0.25; i=$((i + 1)); done
+  if [ "$got" = "$state $active" ]; then
+    pass "started with show value $command: $got"
   else
-    fail "started with show command $command: $got"
+    fail "started with show value $command: ${got:-no window shown}, not $state $active"
   fi
   win_tool close Form1 >/dev/null
   wait "$launcher"; rc=$?
-  [ $rc = 0 ] && pass "closed: exit code 0" || fail "closed: exit code $rc"
+  [ $rc = 0 ] || fail "started with show value $command, closed: exit code $rc"
 done
 
 [ $failures -eq 0 ]
