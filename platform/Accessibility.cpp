@@ -7,6 +7,31 @@
 
 namespace vcl {
 
+std::vector<TControl*> AccessibleChildren(const TForm& form) {
+    std::vector<TControl*> panels, images, buttons;
+    for (int i = 0; i < form.ComponentCount(); ++i) {
+        TComponent* c = form.Components(i);
+        if (auto* p = dynamic_cast<TPanel*>(c))
+            panels.push_back(p);
+        else if (auto* im = dynamic_cast<TImage*>(c))
+            images.push_back(im);
+        else if (auto* b = dynamic_cast<TButton*>(c))
+            buttons.push_back(b);
+    }
+    auto byPlace = [](const TControl* a, const TControl* b) {
+        return a->GetTop() != b->GetTop() ? a->GetTop() < b->GetTop() : a->GetLeft() < b->GetLeft();
+    };
+    std::stable_sort(panels.begin(), panels.end(), byPlace);
+    std::stable_sort(images.begin(), images.end(), byPlace);
+    std::stable_sort(buttons.begin(), buttons.end(), [](const TControl* a, const TControl* b) {
+        return static_cast<const TButton*>(a)->TabOrder < static_cast<const TButton*>(b)->TabOrder;
+    });
+    std::vector<TControl*> all = panels;
+    all.insert(all.end(), images.begin(), images.end());
+    all.insert(all.end(), buttons.begin(), buttons.end());
+    return all;
+}
+
 String AccessibleName(const TImage& image) {
     std::vector<int> tops, lefts;
     if (const TComponent* form = image.Owner())

@@ -4,7 +4,14 @@
 
 #include "Controls.h"
 
+#include <vector>
+
 namespace vcl {
+
+// A form's controls in the order assistive technology reads them: the panels'
+// captions first, then the picture controls row by row, then the push buttons
+// in their tab order.
+std::vector<TControl*> AccessibleChildren(const TForm& form);
 
 // "row 1, card 2": its place among the picture controls of its form, rows from
 // the top and cards from the left.

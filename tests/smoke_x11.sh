@@ -1,7 +1,7 @@
 #!/bin/bash
 # The real program in a real X server (Xvfb), driven and measured from outside
 # as a player, a window manager and a panel see it.
-#   smoke_x11.sh <game> <xtool> <scenario>
+#   smoke_x11.sh <game> <xtool> <scenario> [the game's description]
 # Scenarios:
 #   bare         no window manager: the window covers the work area and follows
 #                its change, sleeps while idle, ignores Qt's options, exits 0
@@ -16,15 +16,18 @@
 #                while the window manager is stopped)
 #   lost-display the X server killed under it (idle, a box open, the turn-back
 #                timer running) and its window killed: exit code 1, no crash
+#   accessibility what a screen reader finds, through the accessibility bus
+#                (at-spi2-core) with a real client (pyatspi)
 # Exit code 77: a tool this needs is not installed.
 set -u
 game=$1
 xtool=$2
 scenario=$3
+description=${4:-}
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
 done
-case $scenario in bare) ;; *)
+case $scenario in bare|accessibility) ;; *)
   for tool in openbox tint2; do
     command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
   done ;;
@@ -318,6 +321,23 @@ lost-display)
     wait 2>/dev/null
     pids=()
   done
+  ;;
+accessibility)
+  launcher=/usr/libexec/at-spi-bus-launcher
+  [ -x "$launcher" ] || { echo "at-spi2-core is not installed"; exit 77; }
+  command -v dbus-daemon >/dev/null 2>&1 || { echo "dbus-daemon is not installed"; exit 77; }
+  /usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "python3-pyatspi is not installed"; exit 77; }
+  start_x
+  # A session bus of its own, and on it the accessibility bus.
+  DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$dir/dbus.pid" | head -n 1)
+  export DBUS_SESSION_BUS_ADDRESS
+  pids+=("$(cat "$dir/dbus.pid")")
+  "$launcher" --launch-immediately >"$dir/launcher.log" 2>&1 &
+  pids+=($!)
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_game
+  /usr/bin/python3 "$(dirname "$0")/a11y.py" "$description" || failures=$((failures + 1))
+  "$xtool" close "$win"
+  end_of_game; no_crash "closed" $? 0
   ;;
 *)
   echo "unknown scenario $scenario"; exit 2 ;;

@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <mutex>
+
 namespace vcl {
 namespace detail {
 namespace {
@@ -187,8 +189,8 @@ QAccessibleInterface* accessibleFor(const QString&, QObject* o) {
 }
 
 void installAccessibility() {
-    static const bool installed = (QAccessible::installFactory(accessibleFor), true);
-    (void)installed;
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(accessibleFor); });
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 #include "Frames.h"
 #include "QtBridge.h"
 
+#include "platform/Accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleObject>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -9,12 +14,16 @@
 #include <QShowEvent>
 #include <QWindow>
 
+#include <mutex>
+
 namespace vcl {
 namespace detail {
 namespace {
 
 class FormWidget final : public QWidget {
 public:
+    TForm* owner() const { return owner_; }
+
     explicit FormWidget(TForm* owner)
         : owner_(owner),
           settler_(new Settler(this, [this] { placeOnWorkArea(); }, [this](const QRect& r) { return onWorkArea(r); })) {
@@ -96,10 +105,55 @@ private:
     QPointer<QScreen> screen_;
 };
 
+// The window for assistive technology: a frame named by its caption, whose
+// children come in reading order.
+class FormAccessible final : public QAccessibleWidget {
+public:
+    explicit FormAccessible(FormWidget* w) : QAccessibleWidget(w, QAccessible::Window), form_(w->owner()) {}
+    int childCount() const override { return int(AccessibleChildren(*form_).size()); }
+    QAccessibleInterface* child(int index) const override {
+        const std::vector<TControl*> children = AccessibleChildren(*form_);
+        if (index < 0 || index >= int(children.size()))
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(WidgetOf(*children[std::size_t(index)]));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const std::vector<TControl*> children = AccessibleChildren(*form_);
+        for (std::size_t i = 0; child && i < children.size(); ++i)
+            if (child->object() == WidgetOf(*children[i]))
+                return int(i);
+        return -1;
+    }
+
+private:
+    TForm* form_;
+};
+
+// The application for assistive technology: described as the game, not by
+// the path of its program file.
+class ApplicationAccessible final : public QAccessibleApplication {
+public:
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description)
+            return QStringLiteral(MEMORYGAME_DESCRIPTION);
+        return QAccessibleApplication::text(t);
+    }
+};
+
+QAccessibleInterface* accessibleFor(const QString&, QObject* o) {
+    if (auto* form = dynamic_cast<FormWidget*>(o))
+        return new FormAccessible(form);
+    if (o && o == QCoreApplication::instance())
+        return new ApplicationAccessible;
+    return nullptr;
+}
+
 }  // namespace
 }  // namespace detail
 
 TForm::TForm(TComponent* AOwner) : TComponent(AOwner), native_(new detail::Native) {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(detail::accessibleFor); });
     auto* w = new detail::FormWidget(this);
     native_->widget = w;
     SetColor(color_);
