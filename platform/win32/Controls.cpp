@@ -193,7 +193,9 @@ void TabStopChanged(TButton& b) {
 
 void PictureChanged(TImage& image) {
     const RECT r = rectOf(image);
-    InvalidateRect(HwndOf(*image.Parent()), &r, FALSE);
+    const HWND form = HwndOf(*image.Parent());
+    InvalidateRect(form, &r, FALSE);
+    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, form, OBJID_CLIENT, AccessibleChildId(image));
 }
 
 // Each picture at its own size from its control's top-left corner, clipped to

@@ -105,6 +105,10 @@ LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             if (TButton* b = buttonOf(*f, reinterpret_cast<HWND>(l)))
                 Dispatch(b->OnClick, b);
         return 0;
+    case WM_GETOBJECT:
+        if (const LRESULT r = AnswerGetObject(*f, w, l))
+            return r;
+        break;
     case WM_CTLCOLORBTN:
         return reinterpret_cast<LRESULT>(n.face);  // the face round a push button is the form's
     case WM_ACTIVATE:
@@ -211,6 +215,7 @@ void ShowForm(TForm& form, int command) {
 }
 
 Native::~Native() {
+    ReleaseAccessible(*this);
     if (hwnd) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);  // nothing of the owner is called any more
         DestroyWindow(hwnd);

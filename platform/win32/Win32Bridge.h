@@ -11,6 +11,8 @@
 
 #include <string>
 
+struct IAccessible;
+
 namespace vcl::detail {
 
 // What a form or a control has of the system. A window's user data points
@@ -24,6 +26,7 @@ struct Native {
     TImage* pressed = nullptr;   // the picture control the left button went down on
     HWND focus = nullptr;        // the control that had the focus when it was last active
     RECT placedOn{};             // the work area it was last placed on
+    IAccessible* accessible = nullptr;  // made at a client's first question
     ~Native();
 };
 
@@ -56,6 +59,14 @@ void PaintImages(const TForm& form, HDC dc, const RECT& area);
 
 inline std::wstring Wide(const String& s) { return std::wstring(s.begin(), s.end()); }
 inline String Narrow(const wchar_t* s) { return s ? String(s, s + wcslen(s)) : String(); }
+
+// A form's client area for assistive technology, and its answer to
+// WM_GETOBJECT; the object is told when its form goes.
+IAccessible* AccessibleOf(TForm& form);
+LRESULT AnswerGetObject(TForm& form, WPARAM w, LPARAM l);
+void ReleaseAccessible(Native& n);
+// A control's child id in its form's object.
+LONG AccessibleChildId(const TControl& control);
 
 // What a box opened now is owned by: the newest open box, so that the one
 // below stays out of reach while a newer one is open; else the main window;

@@ -9,7 +9,7 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix SKIP_RETU
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 add_executable(test_win32 windows/test_win32.cpp GameRules.h GameState.h Pictures.h)
-target_link_libraries(test_win32 PRIVATE game bmpfile test_main version uxtheme memorygame_flags)
+target_link_libraries(test_win32 PRIVATE game bmpfile test_main version uxtheme oleacc oleaut32 memorygame_flags)
 set_target_properties(test_win32 PROPERTIES OUTPUT_NAME Test_win32)
 add_dependencies(test_win32 memorygame)
 

@@ -18,6 +18,7 @@
 #include <bmpfile.h>
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <uxtheme.h>
 #include <vsstyle.h>
 
@@ -917,6 +918,121 @@ TEST_CASE("a command from a window that is not the form's own button is ignored"
     DestroyWindow(stranger);
     SendMessageW(HwndOf(*w.form->Button1), BM_CLICK, 0, 0);  // its own button still is
     CHECK(clicks == 1);
+}
+
+// What a screen reader finds through the window's answer to WM_GETOBJECT:
+// the panel's caption, the cards in reading order (graphics named by their
+// place, described by what they show, pressed as the mouse clicks them) and
+// the button.
+TEST_CASE("a screen reader finds the panel's caption, the twelve cards and the button") {
+    PictureSet pictures;
+    Window w;
+    const LRESULT answer = SendMessageW(w.hwnd(), WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT));
+    REQUIRE(answer > 0);
+    IAccessible* acc = nullptr;
+    REQUIRE(SUCCEEDED(ObjectFromLresult(answer, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&acc))));
+    REQUIRE(acc);
+    auto child = [](LONG id) {
+        VARIANT v{};
+        v.vt = VT_I4;
+        v.lVal = id;
+        return v;
+    };
+    auto str = [](BSTR b) {
+        std::string s = b ? utf8(std::wstring(b, SysStringLen(b))) : "";
+        SysFreeString(b);
+        return s;
+    };
+    auto name = [&](LONG id) {
+        BSTR b = nullptr;
+        acc->get_accName(child(id), &b);
+        return str(b);
+    };
+    auto description = [&](LONG id) {
+        BSTR b = nullptr;
+        acc->get_accDescription(child(id), &b);
+        return str(b);
+    };
+    auto role = [&](LONG id) {
+        VARIANT r{};
+        acc->get_accRole(child(id), &r);
+        return r.vt == VT_I4 ? r.lVal : -1;
+    };
+    LONG count = 0;
+    REQUIRE(acc->get_accChildCount(&count) == S_OK);
+    REQUIRE(count == 14);
+    CHECK(role(CHILDID_SELF) == ROLE_SYSTEM_CLIENT);
+    CHECK(name(CHILDID_SELF) == "Form1");
+    CHECK(role(1) == ROLE_SYSTEM_STATICTEXT);
+    CHECK(name(1) == "MEMORY GAME - JOGO DA MEMORIA");
+    const int numbers[12] = {1, 11, 10, 12, 6, 7, 8, 9, 2, 3, 4, 5};  // row by row
+    for (LONG id = 2; id <= 13; ++id) {
+        const int r = int(id - 2) / 4 + 1, c = int(id - 2) % 4 + 1;
+        INFO("child " << id);
+        CHECK(role(id) == ROLE_SYSTEM_GRAPHIC);
+        CHECK(name(id) == "row " + std::to_string(r) + ", card " + std::to_string(c));
+        CHECK(description(id) == "empty");
+        BSTR action = nullptr;
+        CHECK(acc->get_accDefaultAction(child(id), &action) == S_OK);
+        CHECK(str(action) == "Press");
+        // Where it is on the screen, and found there.
+        TImage* card = Cards[numbers[id - 2]];
+        LONG x, y, cx, cy;
+        REQUIRE(acc->accLocation(&x, &y, &cx, &cy, child(id)) == S_OK);
+        POINT corner{card->GetLeft(), card->GetTop()};
+        ClientToScreen(w.hwnd(), &corner);
+        CHECK((x == corner.x && y == corner.y && cx == 121 && cy == 127));
+        VARIANT hit{};
+        CHECK(acc->accHitTest(x + 60, y + 60, &hit) == S_OK);
+        CHECK((hit.vt == VT_I4 && hit.lVal == id));
+    }
+    CHECK(role(14) == ROLE_SYSTEM_PUSHBUTTON);
+    CHECK(name(14) == "New Game");
+    VARIANT next{};
+    CHECK(acc->accNavigate(NAVDIR_NEXT, child(13), &next) == S_OK);
+    CHECK((next.vt == VT_I4 && next.lVal == 14));
+
+    // Pressing: New Game deals, a card turns up; each change of a picture is told.
+    std::vector<LONG> told;
+    static std::vector<LONG>* changes = nullptr;
+    changes = &told;
+    const HWINEVENTHOOK hook = SetWinEventHook(
+        EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
+        [](HWINEVENTHOOK, DWORD, HWND, LONG object, LONG id, DWORD, DWORD) {
+            if (object == OBJID_CLIENT && changes)
+                changes->push_back(id);
+        },
+        GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    REQUIRE(acc->accDoDefaultAction(child(14)) == S_OK);
+    pump(100);
+    CHECK(Cards[1]->Tag != 0);
+    for (LONG id = 2; id <= 13; ++id)
+        CHECK(description(id) == "face down");
+    CHECK(told.size() == 12);
+    told.clear();
+    REQUIRE(acc->accDoDefaultAction(child(7)) == S_OK);  // row 2, card 2
+    pump(100);
+    CHECK(ClickCount == 1);
+    CHECK(FirstCard == w.form->Image7);
+    CHECK(description(7) == "images (" + std::to_string(w.form->Image7->Tag) + ").bmp");
+    CHECK(told == std::vector<LONG>{7});
+    UnhookWinEvent(hook);
+    changes = nullptr;
+
+    // While a box is open a press does nothing, as a click does nothing then.
+    int clicksWhileOpen = -1;
+    LONG stateWhileOpen = 0;
+    BoxCloser boxes(w.hwnd(), [&](HWND) {
+        acc->accDoDefaultAction(child(8));
+        VARIANT s{};
+        acc->get_accState(child(8), &s);
+        stateWhileOpen = s.lVal;
+        clicksWhileOpen = ClickCount;
+    });
+    ShowMessage(u"x");
+    CHECK(clicksWhileOpen == 1);
+    CHECK((stateWhileOpen & STATE_SYSTEM_UNAVAILABLE) != 0);
+    acc->Release();
 }
 
 TEST_CASE("a failure in a handler shows the error box; the loop goes on") {
