@@ -50,21 +50,34 @@ void TControl::SetAlign(TAlign a) {
 void TControl::place(int left, int top, int width, int height) {
     if (left == left_ && top == top_ && width == width_ && height == height_)
         return;
+    const bool wider = width != width_;
     left_ = left;
     top_ = top;
     width_ = width;
     height_ = height;
     detail::BoundsChanged(*this);
+    if (wider)
+        widthChanged();
 }
 
 void TTextControl::SetCaption(String c) {
     caption_ = std::move(c);
-    detail::TextChanged(*this);
+    detail::CaptionChanged(*this);
+    refreshFont();
 }
 
 void TTextControl::SetFont(TFont f) {
     font_ = std::move(f);
-    detail::TextChanged(*this);
+    refreshFont();
+}
+
+void TTextControl::refreshFont() {
+    if (Parent() && Parent()->Visible()) {
+        fontPending_ = false;
+        detail::FontChanged(*this);
+    } else {
+        fontPending_ = true;
+    }
 }
 
 // The controls, at the sizes they have until they are given their own.
@@ -77,17 +90,13 @@ TImage::TImage(TForm* AOwner) : TControl(AOwner, detail::ControlKind::Image, 105
     };
 }
 
-TButton::TButton(TForm* AOwner) : TTextControl(AOwner, detail::ControlKind::Button, 75, 25) {
-    detail::TextChanged(*this);
-}
+TButton::TButton(TForm* AOwner) : TTextControl(AOwner, detail::ControlKind::Button, 75, 25) {}
 
 void TButton::SetTabStop(bool v) {
     tabStop_ = v;
     detail::TabStopChanged(*this);
 }
 
-TPanel::TPanel(TForm* AOwner) : TTextControl(AOwner, detail::ControlKind::Panel, 185, 41) {
-    detail::TextChanged(*this);
-}
+TPanel::TPanel(TForm* AOwner) : TTextControl(AOwner, detail::ControlKind::Panel, 185, 41) {}
 
 }  // namespace vcl

@@ -76,6 +76,7 @@ public:
 
 protected:
     TControl(TForm* AOwner, detail::ControlKind kind, int width, int height);
+    virtual void widthChanged() {}
 
 private:
     friend class TForm;
@@ -87,7 +88,9 @@ private:
     detail::NativePtr native_;
 };
 
-// A control that shows text in its own font.
+// A control that shows text in its own font. The face its caption is drawn in
+// depends on the caption and on the room the control leaves it: it is chosen
+// when the form is shown, and again at each change after that.
 class TTextControl : public TControl {
 public:
     String GetCaption() const { return caption_; }
@@ -101,10 +104,15 @@ public:
 
 protected:
     using TControl::TControl;
+    void widthChanged() override { refreshFont(); }
 
 private:
+    friend class TForm;
+    void refreshFont();
+
     String caption_;
     TFont font_;
+    bool fontPending_ = true;
 };
 
 // Shows a picture at its own size from its top-left corner, clipped and opaque;

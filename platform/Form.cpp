@@ -1,5 +1,7 @@
 #include "Form.h"
 
+#include "Internal.h"
+
 namespace vcl {
 
 void TForm::AlignControls() {
@@ -12,6 +14,14 @@ void TForm::AlignControls() {
             top += c->GetHeight();
         }
     }
+}
+
+void TForm::ApplyFonts() {
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TTextControl*>(Components(i)); c && c->fontPending_) {
+            c->fontPending_ = false;
+            detail::FontChanged(*c);
+        }
 }
 
 }  // namespace vcl

@@ -43,6 +43,9 @@ public:
     // Places the controls aligned to the top one below the other, across the
     // client area's width; done whenever that width or one of them changes.
     void AlignControls();
+    // Gives the text controls the faces their captions are drawn in, where not
+    // done yet: as the form is shown, before it is first painted.
+    void ApplyFonts();
 
     detail::Native& Native() const { return *native_; }
 

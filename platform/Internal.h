@@ -27,7 +27,8 @@ std::uint32_t ClockSeed();
 // makes and follows its window or widget.
 NativePtr NewNative(TControl& control, ControlKind kind);
 void BoundsChanged(TControl& control);   // its place or size
-void TextChanged(TTextControl& control); // its caption or font
+void CaptionChanged(TTextControl& control);
+void FontChanged(TTextControl& control);  // its font, or what the face drawn depends on
 void TabStopChanged(TButton& button);
 void PictureChanged(TImage& image);      // shown from the next repaint
 

@@ -101,6 +101,7 @@ private slots:
         QFETCH(QColor, textColour);
         resetGameState();
         TForm1 form(nullptr);
+        form.Show();  // the faces are chosen as the window is shown
         QWidget* w;
         QString text;
         TFont font;

@@ -1,15 +1,20 @@
-// The Windows program's costs, under Wine here: start-up to the first paint of
-// its window against a bare Win32 window of the same size (each a process of
-// its own, in turn, ended after that paint; the ratio pair by pair), and
-// against one that draws the game's two captions in its fonts; the peak
-// working set of each, a click's time to its card's face painted, and the
-// program file's size.
-//   bench_win32 [--quick] [program.exe]       the figures
-//   bench_win32 --game | --bare | --text      one start (what the comparison runs)
+// The Windows program's costs, under Wine here; every figure is printed,
+// nothing is asserted.
+//  - Start to first paint: the real program and a bare window (bench_bare.exe:
+//    the same title, size and manifest, a static text and a push button), each
+//    started as a process of its own, in turn, and watched from here every 2 ms
+//    until its window titled Form1 shows the window's face on the screen; then
+//    closed. Medians of interleaved pairs, and of the ratio pair by pair; the
+//    peak working set of each, as the system counts it for the process.
+//  - The game's own start-up in this process, step by step.
+//  - A click to its card's face painted, and its parts: opening the file,
+//    reading it, decoding it, painting it.
+//   bench_win32 [--quick] [memorygame.exe bench_bare.exe]   (default: beside this program)
 #include "Unit1.h"
+#include "platform/Files.h"
+#include "platform/Picture.h"
 #include "platform/win32/Handles.h"
 
-#include <commctrl.h>
 #include <psapi.h>
 
 #include <algorithm>
@@ -23,206 +28,199 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Once the window has painted itself and its controls, the loop ends.
-LRESULT CALLBACK firstPaint(HWND h, UINT m, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) {
-    const LRESULT r = DefSubclassProc(h, m, w, l);
-    if (m == WM_PAINT) {
-        RedrawWindow(h, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-        RemoveWindowSubclass(h, firstPaint, 1);
-        PostQuitMessage(0);
-    }
-    return r;
-}
-
-// The program's own start-up, as main() runs it.
-int startGame() {
-    vcl::Application->Initialize();
-    vcl::Application->MainFormOnTaskBar = true;
-    vcl::Application->CreateForm(Form1);
-    SetWindowSubclass(vcl::detail::HwndOf(*Form1), firstPaint, 1, 0);
-    vcl::Application->Run();
-    return 0;
-}
-
-bool withText = false;
-
-LRESULT CALLBACK bareProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_PAINT) {
-        PAINTSTRUCT ps;
-        const HDC dc = BeginPaint(h, &ps);
-        if (withText) {
-            const HFONT slab = CreateFontW(-19, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, L"Roboto Slab");
-            const HFONT condensed = CreateFontW(-24, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, L"Roboto Condensed");
-            SetBkMode(dc, TRANSPARENT);
-            RECT top{0, 0, 1000, 73}, button{552, 210, 657, 259};
-            HGDIOBJ old = SelectObject(dc, slab);
-            DrawTextW(dc, L"MEMORY GAME - JOGO DA MEMORIA", -1, &top, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-            SelectObject(dc, condensed);
-            DrawTextW(dc, L"New Game", -1, &button, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-            SelectObject(dc, old);
-            DeleteObject(slab);
-            DeleteObject(condensed);
-        }
-        EndPaint(h, &ps);
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(h, m, w, l);
-}
-
-// A plain window of the same size and place.
-int startBare() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = bareProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    wc.lpszClassName = L"Bare";
-    RegisterClassExW(&wc);
-    RECT area;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    const HWND h = CreateWindowExW(0, L"Bare", L"Form1", WS_OVERLAPPEDWINDOW, area.left, area.top, area.right - area.left,
-                                   area.bottom - area.top, nullptr, nullptr, wc.hInstance, nullptr);
-    ShowWindow(h, SW_SHOWNORMAL);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return 0;
-}
-
-// A start ends by telling its peak working set, in bytes, on its standard output.
-int reportPeak(int rc) {
-    PROCESS_MEMORY_COUNTERS pmc{};
-    pmc.cb = sizeof pmc;
-    K32GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
-    std::printf("%llu\n", static_cast<unsigned long long>(pmc.PeakWorkingSetSize));
-    std::fflush(stdout);
-    return rc;
-}
-
-struct Run {
-    double ms;
-    double peakMB;
-};
-
-Run spawn(const wchar_t* mode) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring line = L"\"" + std::wstring(self) + L"\" " + mode;
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    CreatePipe(&readEnd, &writeEnd, &inherit, 0);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION pi{};
-    const auto t0 = Clock::now();
-    const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(writeEnd);
-    if (!started) {
-        CloseHandle(readEnd);
-        return {-1, 0};
-    }
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    char out[64] = {};
-    DWORD got = 0;
-    ReadFile(readEnd, out, sizeof out - 1, &got, nullptr);
-    CloseHandle(readEnd);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return {ms, std::strtod(out, nullptr) / (1 << 20)};
-}
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The game's own pictures in C:\imagens\, where there are none yet.
-void providePictures() {
+std::wstring besideThis(const wchar_t* name) {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring from(self);
-    from.resize(from.find_last_of(L'\\') + 1);
-    from += L"..\\share\\memorygame\\drive_c\\imagens\\";
+    std::wstring path(self);
+    return path.substr(0, path.find_last_of(L'\\') + 1) + name;
+}
+
+struct Start {
+    double ms = -1;      // start to first paint
+    double peakMB = 0;   // peak working set
+};
+
+// The window titled Form1 of that process, once it shows the window's face.
+HWND paintedWindow(DWORD process) {
+    const HWND h = FindWindowW(nullptr, L"Form1");
+    DWORD owner = 0;
+    if (!h || !IsWindowVisible(h) || (GetWindowThreadProcessId(h, &owner), owner != process))
+        return nullptr;
+    POINT probe{600, 500};  // the window's background, in the game and the bare window alike
+    ClientToScreen(h, &probe);
+    const HDC screen = GetDC(nullptr);
+    const COLORREF c = GetPixel(screen, probe.x, probe.y);
+    ReleaseDC(nullptr, screen);
+    return c == GetSysColor(COLOR_BTNFACE) ? h : nullptr;
+}
+
+Start run(const std::wstring& program) {
+    std::wstring line = L"\"" + program + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    Start s;
+    const auto t0 = Clock::now();
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return s;
+    HWND painted = nullptr;
+    while (!painted && WaitForSingleObject(pi.hProcess, 2) == WAIT_TIMEOUT)
+        painted = paintedWindow(pi.dwProcessId);
+    if (painted) {
+        s.ms = ms(Clock::now() - t0);
+        PROCESS_MEMORY_COUNTERS pmc{};
+        pmc.cb = sizeof pmc;
+        if (K32GetProcessMemoryInfo(pi.hProcess, &pmc, sizeof pmc))
+            s.peakMB = double(pmc.PeakWorkingSetSize) / (1 << 20);
+        PostMessageW(painted, WM_CLOSE, 0, 0);
+    }
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return s;
+}
+
+void startUps(const std::wstring& game, const std::wstring& bare, int pairs) {
+    std::printf("start to first paint, %d pairs of starts in turn (medians):\n", pairs);
+    run(game);  // caches warm for both
+    run(bare);
+    std::vector<double> g, b, ratio, gMem, bMem;
+    for (int i = 0; i < pairs; ++i) {
+        const bool gameFirst = i % 2 == 0;
+        const Start first = run(gameFirst ? game : bare);
+        const Start second = run(gameFirst ? bare : game);
+        const Start& gs = gameFirst ? first : second;
+        const Start& bs = gameFirst ? second : first;
+        if (gs.ms < 0 || bs.ms < 0) {
+            std::printf("  a start failed\n");
+            return;
+        }
+        g.push_back(gs.ms);
+        b.push_back(bs.ms);
+        ratio.push_back(gs.ms / bs.ms);
+        gMem.push_back(gs.peakMB);
+        bMem.push_back(bs.peakMB);
+    }
+    std::printf("  the game %.1f ms, the bare window %.1f ms: %.2fx\n", median(g), median(b), median(ratio));
+    std::printf("  peak working set: the game %.2f MB, the bare window %.2f MB: %.3fx\n", median(gMem), median(bMem),
+                median(bMem) > 0 ? median(gMem) / median(bMem) : 0.0);
+}
+
+// The game's pictures in C:\imagens\, where there are none yet.
+void providePictures() {
+    const std::wstring from = besideThis(L"..\\share\\memorygame\\drive_c\\imagens\\");
     CreateDirectoryW(L"C:\\imagens", nullptr);
     for (const wchar_t* name : {L"imagem.bmp", L"images (1).bmp", L"images (2).bmp", L"images (3).bmp", L"images (4).bmp",
                                 L"images (5).bmp", L"images (6).bmp"})
         CopyFileW((from + name).c_str(), (std::wstring(L"C:\\imagens\\") + name).c_str(), TRUE);
 }
 
-// A first pick, clicked and painted, again and again, in this process.
-double revealMicros(int runs) {
-    providePictures();
+// Until the window and its controls have painted what they have to.
+void paintAll() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// The game's own start-up, as main() does it, step by step, in this process
+// (the first time: nothing made before).
+void stepsOfTheStart() {
+    const auto t0 = Clock::now();
     vcl::Application->Initialize();
-    TForm1 form(nullptr);
-    vcl::detail::ShowForm(form, SW_SHOWNORMAL);
-    form.Button1Click(&form);
-    std::vector<double> t;
-    const HWND window = vcl::detail::HwndOf(form);
-    const LPARAM middle = MAKELPARAM(form.Image7->Left + 60, form.Image7->Top + 63);
+    const auto t1 = Clock::now();
+    vcl::Application->CreateForm(Form1);
+    const auto t2 = Clock::now();
+    vcl::detail::ShowForm(*Form1, SW_SHOWNORMAL);
+    const auto t3 = Clock::now();
+    paintAll();
+    const auto t4 = Clock::now();
+    std::printf("the game's start in this process: initialise %.2f ms, make the window %.2f ms, show it %.2f ms, "
+                "its controls painted %.2f ms\n",
+                ms(t1 - t0), ms(t2 - t1), ms(t3 - t2), ms(t4 - t3));
+}
+
+// A file whose reads are timed.
+class TimedSource final : public bmp::Source {
+public:
+    explicit TimedSource(bmp::Source& file) : file_(file) {}
+    std::size_t read(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
+        const auto t0 = Clock::now();
+        const std::size_t got = file_.read(offset, dst, n);
+        spent += Clock::now() - t0;
+        ++reads;
+        return got;
+    }
+    Clock::duration spent{};
+    int reads = 0;
+
+private:
+    bmp::Source& file_;
+};
+
+// A first pick, clicked and painted, again and again; then its parts alone.
+void clicks(int runs) {
+    Form1->Button1Click(Form1);
+    const HWND window = vcl::detail::HwndOf(*Form1);
+    vcl::TImage* card = Form1->Image7;
+    const LPARAM middle = MAKELPARAM(card->Left + 60, card->Top + 63);
+    std::vector<double> whole, open, reads, decode, paint;
+    int readsPerLoad = 0;
     for (int i = 0; i < runs; ++i) {
         ClickCount = 0;
         const auto t0 = Clock::now();
         SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, middle);
         SendMessageW(window, WM_LBUTTONUP, 0, middle);
         UpdateWindow(window);  // the card's WM_PAINT, now
-        t.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        whole.push_back(ms(Clock::now() - t0) * 1000);
     }
-    return median(t);
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = Clock::now();
+        const auto file = vcl::OpenPictureFile(FaceFiles[card->Tag]);
+        const auto t1 = Clock::now();
+        TimedSource timed(*file);
+        bmp::Image image = vcl::DecodeBitmap(timed, card->Picture->Visible());
+        const auto t2 = Clock::now();
+        card->Picture->Assign(std::move(image), FaceFiles[card->Tag]);
+        UpdateWindow(window);
+        const auto t3 = Clock::now();
+        open.push_back(ms(t1 - t0) * 1000);
+        reads.push_back(ms(timed.spent) * 1000);
+        decode.push_back(ms(t2 - t1 - timed.spent) * 1000);
+        paint.push_back(ms(t3 - t2) * 1000);
+        readsPerLoad = timed.reads;
+    }
+    std::printf("a click to its face painted: %.0f us (median of %d); its parts: open %.0f us, %d read%s %.0f us, "
+                "decode %.0f us, paint %.0f us\n",
+                median(whole), runs, median(open), readsPerLoad, readsPerLoad == 1 ? "" : "s", median(reads),
+                median(decode), median(paint));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--game") == 0)
-        return reportPeak(startGame());
-    if (argc == 2 && std::strcmp(argv[1], "--bare") == 0)
-        return reportPeak(startBare());
-    if (argc == 2 && std::strcmp(argv[1], "--text") == 0) {
-        withText = true;
-        return reportPeak(startBare());
-    }
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const int rounds = quick ? 3 : 20;
-    std::printf("start to first paint and exit, the game against a Win32 window of the same size, bare and with the "
-                "game's two captions; medians of %d pairs\n",
-                rounds);
-    for (const wchar_t* baseline : {L"--bare", L"--text"}) {
-        std::vector<double> game, other, ratio, gameMem, otherMem;
-        spawn(L"--game");  // warm the caches of both
-        spawn(baseline);
-        for (int i = 0; i < rounds; ++i) {
-            const bool gameFirst = i % 2 == 0;
-            const Run a = spawn(gameFirst ? L"--game" : baseline);
-            const Run b = spawn(gameFirst ? baseline : L"--game");
-            const Run& g = gameFirst ? a : b;
-            const Run& p = gameFirst ? b : a;
-            if (g.ms < 0 || p.ms < 0) {
-                std::printf("a start failed\n");
-                return 1;
-            }
-            game.push_back(g.ms);
-            other.push_back(p.ms);
-            ratio.push_back(g.ms / p.ms);
-            gameMem.push_back(g.peakMB);
-            otherMem.push_back(p.peakMB);
-        }
-        std::printf("  against %-5ls game %6.1f ms, it %6.1f ms, ratio %.2fx; peak working set %.1f MB and %.1f MB\n",
-                    baseline + 2, median(game), median(other), median(ratio), median(gameMem), median(otherMem));
+    std::vector<std::wstring> programs;
+    for (int i = quick ? 2 : 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        programs.push_back(std::wstring(a.begin(), a.end()));
     }
-    std::printf("  click to face painted: %.1f us (median of %d)\n", revealMicros(quick ? 20 : 500), quick ? 20 : 500);
-    const char* exe = argc > 1 && argv[argc - 1][0] != '-' ? argv[argc - 1] : nullptr;
-    if (exe) {
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (GetFileAttributesExA(exe, GetFileExInfoStandard, &data))
-            std::printf("  %s: %lu bytes\n", exe, data.nFileSizeLow);
-    }
+    const std::wstring game = programs.size() > 0 ? programs[0] : besideThis(L"memorygame.exe");
+    const std::wstring bare = programs.size() > 1 ? programs[1] : besideThis(L"bench_bare.exe");
+    startUps(game, bare, quick ? 3 : 21);
+    providePictures();
+    stepsOfTheStart();
+    clicks(quick ? 20 : 500);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExW(game.c_str(), GetFileExInfoStandard, &data))
+        std::printf("the program file: %lu bytes\n", data.nFileSizeLow);
     return 0;
 }

@@ -216,19 +216,18 @@ void NativeDelete::operator()(Native* n) const {
     delete n;
 }
 
-void BoundsChanged(TControl& c) {
+void BoundsChanged(TControl& c) { WidgetOf(c)->setGeometry(c.GetLeft(), c.GetTop(), c.GetWidth(), c.GetHeight()); }
+
+void CaptionChanged(TTextControl& c) {
     QWidget* w = WidgetOf(c);
-    const int width = w->width();
-    w->setGeometry(c.GetLeft(), c.GetTop(), c.GetWidth(), c.GetHeight());
-    if (auto* text = dynamic_cast<TTextControl*>(&c); text && w->width() != width)
-        TextChanged(*text);  // its caption may fit another face now
+    if (auto* button = qobject_cast<QPushButton*>(w))
+        button->setText(QString::fromStdU16String(c.GetCaption()));
+    w->update();
 }
 
-void TextChanged(TTextControl& c) {
+void FontChanged(TTextControl& c) {
     QWidget* w = WidgetOf(c);
     auto* button = dynamic_cast<ButtonWidget*>(w);
-    if (button)
-        button->setText(QString::fromStdU16String(c.GetCaption()));
     const TFont font = c.GetFont();
     // The panel draws its caption inside its bevel.
     w->setFont(ToQFont(font, c.GetCaption(), button ? button->innerWidth() : w->width() - 2));

@@ -37,6 +37,7 @@ protected:
         QWidget::showEvent(e);
         if (e->spontaneous())
             return;  // restored from minimized: not a new showing
+        owner_->ApplyFonts();
         followPrimaryScreen();
         Dispatch(owner_->OnShow, owner_);
     }

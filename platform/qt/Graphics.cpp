@@ -13,7 +13,8 @@
 namespace vcl::detail {
 namespace {
 
-// The generic family fontconfig's own rules file a family under.
+// The generic family fontconfig's own rules file a family under (sans-serif
+// for one they do not know).
 std::string genericOf(const FcChar8* family) {
     FcPattern* p = FcPatternCreate();
     FcPatternAddString(p, FC_FAMILY, family);
@@ -41,13 +42,13 @@ public:
 
     // Asks fontconfig for faces of the generic family with the width and weight
     // wanted, in its order; kept are scalable, proportional faces that have
-    // the letters and that fontconfig files under that generic family, those of
-    // the width wanted first.
-    std::vector<String> Similar(FaceKind kind, bool bold) override {
+    // the letters and that fontconfig files under that generic family, of the
+    // width wanted or (other) not.
+    std::vector<String> Similar(FaceKind kind, bool bold, bool other) override {
         const int key = int(kind) * 2 + bold;
         auto found = similar_.find(key);
         if (found != similar_.end())
-            return found->second;
+            return other ? found->second.second : found->second.first;
         const bool condensed = kind == FaceKind::CondensedSans;
         const char* generic = kind == FaceKind::SlabSerif ? "serif" : "sans-serif";
         FcPattern* p = FcPatternCreate();
@@ -77,15 +78,19 @@ public:
                 !FcCharSetIsSubset(letters, chars))
                 continue;
             // Of a face's family names the longest is its own ("DejaVu Sans
-            // Condensed" beside "DejaVu Sans").
+            // Condensed" beside "DejaVu Sans"); it is a serif or a monospace if
+            // the rules file any of its names so.
             FcChar8* name = nullptr;
             String family;
+            std::string kindOfFace = "sans-serif";
             for (int k = 0; FcPatternGetString(f, FC_FAMILY, k, &name) == FcResultMatch; ++k) {
                 const String n = FromUtf8(reinterpret_cast<const char*>(name));
                 if (n.size() > family.size())
                     family = n;
+                if (const std::string g = genericOf(name); kindOfFace == "sans-serif")
+                    kindOfFace = g;
             }
-            if (family.empty() || genericOf(reinterpret_cast<const FcChar8*>(ToUtf8(family).c_str())) != generic)
+            if (family.empty() || kindOfFace != generic)
                 continue;
             const bool narrow = width < FC_WIDTH_NORMAL;
             std::vector<String>& list = narrow == condensed ? wanted : others;
@@ -95,8 +100,8 @@ public:
         FcCharSetDestroy(letters);
         if (set)
             FcFontSetDestroy(set);
-        wanted.insert(wanted.end(), others.begin(), others.end());
-        return similar_[key] = wanted;
+        similar_[key] = {wanted, others};
+        return other ? others : wanted;
     }
 
     int TextWidth(const String& face, int pixels, const TFont& font, const String& text) override {
@@ -132,7 +137,7 @@ private:
     }
 
     QStringList families_;
-    std::map<int, std::vector<String>> similar_;
+    std::map<int, std::pair<std::vector<String>, std::vector<String>>> similar_;  // of the width asked, and not
 };
 
 QtFonts& fonts() {

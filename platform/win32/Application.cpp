@@ -22,8 +22,6 @@ void TApplication::Initialize() {
 void TApplication::Run() {
     if (mainForm_) {
         const HWND main = detail::HwndOf(*mainForm_);
-        SendMessageW(main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(detail::ApplicationIcon(32)));
-        SendMessageW(main, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(detail::ApplicationIcon(16)));
         // Of the show state that the process was started with, two are acted on.
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;

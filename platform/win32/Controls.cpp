@@ -159,22 +159,25 @@ void BoundsChanged(TControl& c) {
     Native& n = c.Native();
     const RECT r = rectOf(c);
     if (n.hwnd) {
-        RECT before;
-        GetClientRect(n.hwnd, &before);
         MoveWindow(n.hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-        if (auto* text = dynamic_cast<TTextControl*>(&c); text && before.right != r.right - r.left)
-            TextChanged(*text);  // its caption may fit another face now
         return;
     }
-    const HWND form = HwndOf(*c.Parent());
-    InvalidateRect(form, &n.shown, FALSE);
-    InvalidateRect(form, &r, FALSE);
+    // A picture control is drawn by its form: where it was and where it is now
+    // are drawn again, once the form shows at all.
+    if (const HWND form = HwndOf(*c.Parent()); IsWindowVisible(form)) {
+        InvalidateRect(form, &n.shown, FALSE);
+        InvalidateRect(form, &r, FALSE);
+    }
     n.shown = r;
 }
 
-void TextChanged(TTextControl& c) {
+void CaptionChanged(TTextControl& c) {
+    SetWindowTextW(c.Native().hwnd, Wide(c.GetCaption()).c_str());
+    InvalidateRect(c.Native().hwnd, nullptr, FALSE);
+}
+
+void FontChanged(TTextControl& c) {
     Native& n = c.Native();
-    SetWindowTextW(n.hwnd, Wide(c.GetCaption()).c_str());
     const HFONT old = n.font;
     n.font = MakeFont(c.GetFont(), c.GetCaption(), captionRoom(c));
     // A push button draws its caption in the system's button-text colour,

@@ -16,6 +16,8 @@ public:
     WindowsFile& operator=(const WindowsFile&) = delete;
 
     // What the file holds there now; a failing read is raised, never cut short.
+    // A disk file reads all it has: fewer bytes than asked for is its end, and
+    // is not asked for again.
     std::size_t read(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
         std::size_t got = 0;
         while (got < n) {
@@ -30,9 +32,9 @@ public:
                     break;
                 throw EReadError(u"Stream read error");
             }
-            if (done == 0)
-                break;
             got += done;
+            if (done < want)
+                break;
         }
         return got;
     }

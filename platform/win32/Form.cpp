@@ -199,7 +199,9 @@ void ShowForm(TForm& form, int command) {
     const HWND h = HwndOf(form);
     if (IsWindowVisible(h))
         return;
+    form.Native().everShown = true;
     PlaceOnWorkArea(h);
+    form.ApplyFonts();
     Dispatch(form.OnShow, &form);
     // No focus frame until the keyboard is used, unless the system is set to
     // show keyboard cues always.
@@ -234,6 +236,9 @@ TForm::TForm(TComponent* AOwner) : TComponent(AOwner), native_(new detail::Nativ
                                    nullptr);
     SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     native_->hwnd = h;
+    RECT client;
+    GetClientRect(h, &client);
+    native_->designed = {client.right, client.bottom};
     SetColor(color_);
     SetFont(font_);
 }
@@ -265,7 +270,8 @@ void TForm::SetColor(TColor c) {
     if (native_->face)
         DeleteObject(native_->face);
     native_->face = CreateSolidBrush(detail::ToColorRef(c));
-    InvalidateRect(native_->hwnd, nullptr, TRUE);
+    if (native_->everShown)
+        InvalidateRect(native_->hwnd, nullptr, TRUE);
 }
 
 void TForm::SetFont(TFont f) {
@@ -276,28 +282,42 @@ void TForm::SetFont(TFont f) {
     SendMessageW(native_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), TRUE);
 }
 
+// Until it is first shown (which places it on the work area) its size is only
+// kept: the window is not resized for nothing.
 int TForm::GetClientWidth() const {
+    if (!native_->everShown)
+        return native_->designed.cx;
     RECT r;
     GetClientRect(native_->hwnd, &r);
     return r.right;
 }
 
 int TForm::GetClientHeight() const {
+    if (!native_->everShown)
+        return native_->designed.cy;
     RECT r;
     GetClientRect(native_->hwnd, &r);
     return r.bottom;
 }
 
 namespace {
-void setClientSize(HWND h, int w, int hgt) {
+void setClientSize(detail::Native& n, int w, int hgt) {
+    if (!n.everShown) {
+        n.designed = {w, hgt};
+        return;
+    }
     RECT r{0, 0, w, hgt};
-    AdjustWindowRectEx(&r, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), FALSE, DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
-    SetWindowPos(h, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    AdjustWindowRectEx(&r, DWORD(GetWindowLongPtrW(n.hwnd, GWL_STYLE)), FALSE,
+                       DWORD(GetWindowLongPtrW(n.hwnd, GWL_EXSTYLE)));
+    SetWindowPos(n.hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 }  // namespace
 
-void TForm::SetClientWidth(int w) { setClientSize(native_->hwnd, w, GetClientHeight()); }
-void TForm::SetClientHeight(int h) { setClientSize(native_->hwnd, GetClientWidth(), h); }
+void TForm::SetClientWidth(int w) {
+    setClientSize(*native_, w, GetClientHeight());
+    AlignControls();
+}
+void TForm::SetClientHeight(int h) { setClientSize(*native_, GetClientWidth(), h); }
 
 void TForm::Show() { detail::ShowForm(*this, SW_SHOWNORMAL); }
 void TForm::Close() { SendMessageW(native_->hwnd, WM_CLOSE, 0, 0); }

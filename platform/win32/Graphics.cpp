@@ -57,7 +57,7 @@ public:
         EnumFontFamiliesExW(dc(), &lf, noteFamily, reinterpret_cast<LPARAM>(&search), 0);
         return installed_[face] = search.found;
     }
-    std::vector<String> Similar(FaceKind, bool) override { return {}; }
+    std::vector<String> Similar(FaceKind, bool, bool) override { return {}; }
     int TextWidth(const String& face, int pixels, const TFont& font, const String& text) override {
         const LOGFONTW lf = logFont(face, pixels, font);
         const HFONT f = CreateFontIndirectW(&lf);

@@ -26,6 +26,8 @@ struct Native {
     TImage* pressed = nullptr;   // the picture control the left button went down on
     HWND focus = nullptr;        // the control that had the focus when it was last active
     RECT placedOn{};             // the work area it was last placed on
+    SIZE designed{};             // its client size until it is first shown, which places it
+    bool everShown = false;
     IAccessible* accessible = nullptr;  // made at a client's first question
     ~Native();
 };
