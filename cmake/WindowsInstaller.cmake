@@ -19,7 +19,9 @@ set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/memorygame.ico)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # A 64-bit installer, like the program (Wine's 64-bit builds run nothing else).
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# The files carry no time of their own in it: the installed ones get the time
+# they are installed.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode\nSetDateSave off")
 # Backslashes twice over: once for this file, once for CPack's own.
 set(pictures ${MEMORYGAME_DATA_DIR}/drive_c/imagens)
 set(copy "")

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds the Debian package, checks it with lintian as a distribution would,
 # unpacks it into a scratch root as dpkg would, and starts the installed game.
+# The package carries no time of its build and no path of its build folder:
+# built again, after its files have been touched, it is the same to the byte.
 #   package.sh <build folder>
 set -eu
 build=$1
@@ -26,6 +28,21 @@ if command -v lintian >/dev/null 2>&1; then
 else
   echo "lintian is not installed: the package is not checked by it"
 fi
+
+# The same bytes again, whatever the files' times, and no build path in them.
+cp "$deb" first.deb
+find bin share doc -type f -exec touch {} +
+sleep 1
+cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+cmp first.deb "$deb" || { echo "built again, the package differs: it carries a time of its build"; exit 1; }
+source=$(cd "$(dirname "$0")/.." && pwd)
+for path in "$(pwd)" "$source"; do
+  if dpkg-deb --fsys-tarfile "$deb" | grep -a -q -F "$path"; then
+    echo "the package holds the build's path $path"
+    exit 1
+  fi
+done
+echo "built again, the package is the same to the byte, and holds no path of its build"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

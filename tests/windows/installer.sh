@@ -15,6 +15,26 @@ cpack -G NSIS >"$dir/cpack.log" 2>&1 || { cat "$dir/cpack.log"; exit 1; }
 installer=$(ls "$build"/memorygame-*-win64.exe)
 pass "built $(basename "$installer") ($(stat -c %s "$installer") bytes)"
 
+# No time of the build in it: built again after its files have been touched,
+# the same to the byte; the program's header carries the source's time.
+cp "$installer" "$dir/first.exe"
+find "$build/bin" "$build/share" -type f -exec touch {} +
+sleep 1
+cpack -G NSIS >"$dir/cpack.log" 2>&1 || { cat "$dir/cpack.log"; exit 1; }
+cmp -s "$dir/first.exe" "$installer" && pass "built again, the installer is the same to the byte" ||
+  fail "built again, the installer differs: it carries a time of its build"
+source=$(cd "$(dirname "$0")/../.." && pwd)
+when=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct 2>/dev/null)}
+pe=$(od -An -tu4 -j60 -N4 "$build/bin/memorygame.exe" | tr -d ' ')
+stamp=$(od -An -tu4 -j$((pe + 8)) -N4 "$build/bin/memorygame.exe" | tr -d ' ')
+if [ -z "$when" ]; then
+  echo "no git and no SOURCE_DATE_EPOCH: the program's time stamp ($stamp) is not checked"
+elif [ "$stamp" = "$when" ]; then
+  pass "the program's header carries the source's time ($stamp)"
+else
+  fail "the program's header carries $stamp, the source's time is $when"
+fi
+
 start_x bottom
 make_prefix
 c=$WINEPREFIX/drive_c
