@@ -93,11 +93,11 @@ end_of_game() {
 
 work_area_changes() {  # from what it was
   local i=0
-  while [ "$("$xtool" workarea)" = "$1" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+  while [ "$("$xtool" workarea)" = "$1" ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i + 1)); done
 }
 covers_work_area() {  # what
   # shellcheck disable=SC2046
-  if "$xtool" until-frame "$win" $("$xtool" workarea) 10 >"$dir/frame"; then
+  if "$xtool" until-frame "$win" $("$xtool" workarea) 20 >"$dir/frame"; then
     pass "$1: the window covers the work area ($("$xtool" workarea))"
   else
     fail "$1: the window is at $(cat "$dir/frame"), the work area is $("$xtool" workarea)"

@@ -10,7 +10,7 @@ start_x() {
   xvfb=$!
   pids+=("$xvfb")
   local i=0
-  while [ ! -s "$dir/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  while [ ! -s "$dir/display" ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i + 1)); done
   [ -s "$dir/display" ] || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
   DISPLAY=:$(cat "$dir/display")
   export DISPLAY
@@ -34,7 +34,7 @@ RC
     pids+=($!)
     # Until the panel's strut is in the work area.
     i=0
-    while [ "$("$xtool" workarea | cut -d' ' -f4)" = 768 ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+    while [ "$("$xtool" workarea | cut -d" " -f4)" = 768 ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i + 1)); done
   fi
 }
 stop_x() { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }

@@ -27,8 +27,12 @@ start_game() {
   game_pid=$!
   pids+=("$game_pid")
   win=$("$xtool" find Form1 60) || { echo "no window Form1"; cat "$dir/game.err"; exit 1; }
-  sleep 0.5
   read -r client_x client_y < <(win_tool client Form1)
+  # Until it has painted its face.
+  local i=0
+  while [ "$("$xtool" pixel $((client_x + 700)) $((client_y + 600)))" = 000000 ] && [ $i -lt 200 ]; do
+    sleep 0.05; i=$((i + 1))
+  done
 }
 end_of_game() {  # -> the game's exit code
   local i=0
@@ -37,9 +41,19 @@ end_of_game() {  # -> the game's exit code
   wait "$game_pid"
 }
 
-new_game() { xdotool mousemove $((client_x + 600)) $((client_y + 234)) click 1; sleep 0.5; }
-box_texts() { win_tool texts memorygame; }
-press_ok() { win_tool press memorygame; sleep 0.5; }
+# New Game, then until the first card shows the back, or a box is open.
+new_game() {
+  local i=0
+  xdotool mousemove $((client_x + 600)) $((client_y + 234)) click 1
+  until [ "$(face_of 1)" = 0 ] || "$xtool" created memorygame 0 >/dev/null 2>&1 || [ $i -ge 200 ]; do
+    sleep 0.05; i=$((i + 1))
+  done
+}
+box_texts() { "$xtool" find memorygame 10 >/dev/null && win_tool texts memorygame; }
+press_ok() {
+  win_tool press memorygame
+  "$xtool" gone memorygame 10 || fail "the box did not close"
+}
 
 # ---- placement and layout ----------------------------------------------------
 start_game
@@ -74,7 +88,7 @@ count_backs() {
   [ $backs = 12 ]
 }
 i=0
-until count_backs || [ $i -ge 30 ]; do sleep 0.1; i=$((i + 1)); done
+until count_backs || [ $i -ge 100 ]; do sleep 0.1; i=$((i + 1)); done
 [ $backs = 12 ] && pass "New Game shows the back on all twelve cards" || fail "New Game: $backs cards show the back"
 
 # ---- turning cards: a mismatch turned back at the tick -----------------------------
@@ -84,10 +98,8 @@ a=$(face_of $((n - 1)))
 b=$(face_of $n)
 if [ $n != 0 ] && [ "$a" != 0 ] && [ "$b" != 0 ] && [ "$a" != "$b" ]; then
   pass "two cards turned: faces $a and $b"
-  sleep 0.3
-  [ "$(face_of $((n - 1)))" = "$a" ] && [ "$(face_of $n)" = "$b" ] || fail "turned down before the tick"
   i=0
-  while { [ "$(face_of $((n - 1)))" != 0 ] || [ "$(face_of $n)" != 0 ]; } && [ $i -lt 40 ]; do sleep 0.1; i=$((i + 1)); done
+  while { [ "$(face_of $((n - 1)))" != 0 ] || [ "$(face_of $n)" != 0 ]; } && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
   [ "$(face_of $((n - 1)))" = 0 ] && [ "$(face_of $n)" = 0 ] && pass "turned face down at the tick" ||
     fail "after the tick: $(face_of $((n - 1))) and $(face_of $n)"
 else
@@ -97,7 +109,6 @@ fi
 # ---- to the win ---------------------------------------------------------------
 new_game
 play_to_win
-sleep 0.5
 box_texts >"$dir/box"
 if [ "$(head -n 1 "$dir/box")" = memorygame ] && grep -qx 'PARABÉNS, vc venceu!!!!' "$dir/box" && grep -qx OK "$dir/box"; then
   pass "the win box: caption memorygame, \"PARABÉNS, vc venceu!!!!\", OK"

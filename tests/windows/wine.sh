@@ -12,14 +12,34 @@ server=$(dirname "$wine")/wineserver
 : "${WINEPREFIX:=$(cd "$(dirname "$1")/.." && pwd)/wine-prefix}"
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$server" -k 2>/dev/null
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+
+# A prefix is made whole or not at all: it counts as made once wineboot and
+# the settings are through and its system files are there (wineboot writes
+# system.reg early, and a busy machine can stop it half way).
+complete=$WINEPREFIX/.made-by-wine.sh
+make_prefix() {
+  rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  "$wine" wineboot -i >/dev/null 2>&1
+  log=$WINEPREFIX.log
+  "$wine" wineboot -i >"$log" 2>&1
   # The window manager frames nothing of Wine's: a window's outer rectangle is
   # the program's own, as on Windows, and X11 measures that.
   printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Decorated"="N"\r\n' >"$WINEPREFIX/decorated.reg"
-  "$wine" regedit /S "$WINEPREFIX/decorated.reg" >/dev/null 2>&1
+  "$wine" regedit /S "$WINEPREFIX/decorated.reg" >>"$log" 2>&1
   "$server" -w
+  for f in system.reg user.reg drive_c/windows/system32/cmd.exe drive_c/windows/system32/kernel32.dll; do
+    [ -s "$WINEPREFIX/$f" ] || { echo "wine.sh: the new prefix has no $f"; return 1; }
+  done
+  grep -q '"Decorated"="N"' "$WINEPREFIX/user.reg" || { echo "wine.sh: the new prefix lacks its settings"; return 1; }
+  touch "$complete"
+  rm -f "$log"
+}
+if [ ! -f "$complete" ]; then
+  make_prefix || make_prefix || {
+    echo "wine.sh: no Wine prefix could be made in $WINEPREFIX; wineboot said:"
+    cat "$WINEPREFIX.log"
+    exit 1
+  }
 fi
 "$wine" "$@"
 rc=$?

@@ -24,6 +24,5 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 # The prefix, made as the tests' runner makes one.
 make_prefix() {
-  "$(dirname "${BASH_SOURCE[0]}")/wine.sh" cmd /c exit 0 >/dev/null 2>&1
-  [ -f "$WINEPREFIX/system.reg" ] || { echo "no Wine prefix"; exit 1; }
+  "$(dirname "${BASH_SOURCE[0]}")/wine.sh" cmd /c exit 0 || { echo "no Wine prefix"; exit 1; }
 }
