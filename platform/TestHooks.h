@@ -10,6 +10,9 @@ namespace vcl::detail {
 
 // The next timer starts fail as if the system had no timer left.
 void SetTimerStartsFail(bool fail);
+// How often the window system's timers have been started: a timer enabled
+// again, or given the interval it has, starts nothing.
+int TimerStarts();
 
 #ifdef _WIN32
 // The win box as the dialog of our own even where the task dialog could show.

@@ -10,10 +10,12 @@ namespace vcl {
 namespace detail {
 namespace {
 bool timerStartsFail = false;
-}
+int timerStarts = 0;
+}  // namespace
 
 void SetTimerStartsFail(bool fail) { timerStartsFail = fail; }
 bool TimerStartsFail() { return timerStartsFail; }
+int TimerStarts() { return timerStarts; }
 
 void TimerTick(TTimer* timer) {
     if (timer->GetEnabled())
@@ -44,6 +46,7 @@ void TTimer::update() {
     detail::StopTimer(*impl_);
     if (!enabled_ || interval_ == 0)
         return;
+    ++detail::timerStarts;
     if (detail::TimerStartsFail() || !detail::StartTimer(*impl_, std::min<unsigned>(interval_, 0x7FFFFFFF))) {
         enabled_ = false;
         throw EOutOfResources(u"Not enough timers available");

@@ -145,22 +145,21 @@ private slots:
 
     void enablingARunningTimerNeitherRestartsNorExtends() {
         TTimer t(nullptr);
-        QElapsedTimer clock;
-        qint64 at = -1;
         int ticks = 0;
-        t.OnTimer = [&](TObject*) {
-            if (ticks++ == 0)
-                at = clock.elapsed();
-        };
+        t.OnTimer = [&](TObject*) { ++ticks; };
         t.Interval = 400;
-        clock.start();
+        const int starts = detail::TimerStarts();
         t.Enabled = true;
-        QTest::qWait(250);
+        QCOMPARE(detail::TimerStarts(), starts + 1);
+        QTRY_VERIFY(detail::TimerOf(t)->remainingTime() < 300);  // some of the wait has gone by
+        const int left = detail::TimerOf(t)->remainingTime();
         t.Enabled = true;  // already on: changes nothing
         t.Interval = 400;  // the same value: changes nothing either
-        QTRY_VERIFY_WITH_TIMEOUT(at >= 0, 3000);
-        qInfo("first tick after %lld ms", at);
-        QVERIFY2(at < 600, "a restart would have put the tick at 650 ms");
+        QCOMPARE(detail::TimerStarts(), starts + 1);
+        QVERIFY(detail::TimerOf(t)->remainingTime() <= left);  // the wait goes on as it was
+        QTRY_VERIFY_WITH_TIMEOUT(ticks > 0, 3000);
+        t.Interval = 300;  // another interval starts it anew
+        QCOMPARE(detail::TimerStarts(), starts + 2);
         t.Enabled = false;
         t.Enabled = false;
         const int seen = ticks;

@@ -710,20 +710,23 @@ TEST_CASE("the timer ticks through the message loop, once an interval after it i
     TTimer t(nullptr);
     int ticks = 0;
     std::chrono::steady_clock::time_point first;
-    const auto start = std::chrono::steady_clock::now();
     t.OnTimer = [&](TObject* s) {
         CHECK(s == &t);
         if (ticks++ == 0)
             first = std::chrono::steady_clock::now();
     };
     t.Interval = 300;
+    const int starts = detail::TimerStarts();
+    const auto start = std::chrono::steady_clock::now();
     t.Enabled = true;
     pump(150);
     t.Enabled = true;  // already on: neither restarted nor extended
-    REQUIRE(pumpUntil([&] { return ticks > 0; }, 3000));
+    t.Interval = 300;  // the same value: nothing either
+    CHECK(detail::TimerStarts() == starts + 1);
+    REQUIRE(pumpUntil([&] { return ticks > 0; }, 5000));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(first - start).count();
     MESSAGE("first tick after " << ms << " ms");
-    CHECK(ms < 420);  // a restart at 150 ms would put it at 450
+    CHECK(ms >= 290);  // not before its interval (the system's timers may round by some milliseconds)
     t.Enabled = false;
     const int seen = ticks;
     pump(700);
