@@ -31,7 +31,7 @@ fi
 
 # The same bytes again, whatever the files' times, and no build path in them.
 cp "$deb" first.deb
-find bin share doc -type f -exec touch -d "@$(($(date +%s) + 3600))" {} +
+find bin share doc -type f -exec touch -d "@$(($(date +%s) - 86400))" {} +
 cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 cmp first.deb "$deb" || { echo "built again, the package differs: it carries a time of its build"; exit 1; }
 source=$(cd "$(dirname "$0")/.." && pwd)

@@ -18,7 +18,7 @@ pass "built $(basename "$installer") ($(stat -c %s "$installer") bytes)"
 # No time of the build in it: built again after its files have been touched,
 # the same to the byte; the program's header carries the source's time.
 cp "$installer" "$dir/first.exe"
-find "$build/bin" "$build/share" -type f -exec touch -d "@$(($(date +%s) + 3600))" {} +
+find "$build/bin" "$build/share" -type f -exec touch -d "@$(($(date +%s) - 86400))" {} +
 cpack -G NSIS >"$dir/cpack.log" 2>&1 || { cat "$dir/cpack.log"; exit 1; }
 cmp -s "$dir/first.exe" "$installer" && pass "built again, the installer is the same to the byte" ||
   fail "built again, the installer differs: it carries a time of its build"
