@@ -73,12 +73,16 @@ FrameFilter* filter() {
     return f;
 }
 
-}  // namespace
-
-void WatchFrame(QWidget* window, std::function<void()> changed) {
+// Calls `changed` each time the window manager sets the frame of this
+// top-level widget's window, until the widget is destroyed; through the event
+// loop, once Qt has taken the frame in. Nothing where the window system is
+// not X11.
+void watchFrame(QWidget* window, std::function<void()> changed) {
     if (FrameFilter* f = filter())
         f->watch(window, std::move(changed));
 }
+
+}  // namespace
 
 QRect FrameOnScreen(QWidget* window) {
     QWindow* handle = window->windowHandle();
@@ -111,7 +115,7 @@ Settler::Settler(QWidget* window, std::function<void()> place, std::function<boo
 void Settler::start() {
     if (!watching_ && window_->windowHandle()) {
         window_->windowHandle()->installEventFilter(this);
-        WatchFrame(window_, [this] { check(); });
+        watchFrame(window_, [this] { check(); });
         watching_ = true;
     }
     settled_ = false;

@@ -13,12 +13,6 @@ class QWidget;
 
 namespace vcl::detail {
 
-// Calls `changed` each time the window manager sets the frame of this
-// top-level widget's window, until the widget is destroyed; through the event
-// loop, once Qt has taken the frame in. Nothing where the window system is
-// not X11.
-void WatchFrame(QWidget* window, std::function<void()> changed);
-
 // A top-level widget's outer rectangle, frame included as far as it is known,
 // where the window system has it now (Qt's own idea runs ahead of it: it has
 // the place last asked for, which a window manager may not have granted).
@@ -26,7 +20,8 @@ QRect FrameOnScreen(QWidget* window);
 
 // Puts a top-level widget where it belongs, and keeps it there while the
 // window manager frames and places it: placed again at each change of its
-// frame, place or size until it has once stood there with its frame known.
+// frame (the property the window manager sets, which Qt does not pass on),
+// place or size until it has once stood there with its frame known.
 // After that, every move is the player's. It is placed again only when what
 // Qt last asked for is not where it belongs either: while an answer is on its
 // way, nothing is asked twice.

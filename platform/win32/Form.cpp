@@ -201,8 +201,8 @@ void ShowForm(TForm& form, int command) {
         return;
     form.Native().everShown = true;
     PlaceOnWorkArea(h);
-    form.ApplyFonts();
     Dispatch(form.OnShow, &form);
+    form.ApplyFonts();
     // No focus frame until the keyboard is used, unless the system is set to
     // show keyboard cues always.
     BOOL cues = FALSE;
