@@ -1,6 +1,7 @@
 # The game's cards on the screen, for the smoke tests: found by their place in
 # the window's client area (client_x and client_y, which the caller sets),
-# read by their colour (back and faces[1..6], RRGGBB), clicked with xdotool.
+# read by their colour (back and faces[1..6], RRGGBB), clicked with xdotool;
+# and its New Game button.
 # Sourced; needs $xtool and a function fail.
 card_left=(0 28 28 155 282 409 28 155 282 409 282 155 409)
 card_top=(0 114 380 380 380 380 247 247 247 247 114 114 114)
@@ -17,6 +18,14 @@ put_pictures() {  # folder
 card_at() { echo "$((client_x + ${card_left[$1]} + 60)) $((client_y + ${card_top[$1]} + 63))"; }
 # shellcheck disable=SC2046
 click_card() { xdotool mousemove $(card_at "$1") click 1; }
+# New Game, then until the first card shows the back, or a box is open.
+new_game() {
+  local i=0
+  xdotool mousemove $((client_x + 600)) $((client_y + 234)) click 1
+  until [ "$(face_of 1)" = 0 ] || "$xtool" created memorygame 0 >/dev/null 2>&1 || [ $i -ge 200 ]; do
+    sleep 0.05; i=$((i + 1))
+  done
+}
 # Clicks a face-down card and waits until it shows its face.
 reveal() {  # card
   local i=0

@@ -104,14 +104,6 @@ covers_work_area() {  # what
   fi
 }
 
-# New Game, then until the cards show the back, or a box is open.
-new_game() {
-  local i=0
-  xdotool mousemove $((client_x + 600)) $((client_y + 234)) click 1
-  until [ "$(face_of 1)" = 0 ] || "$xtool" created memorygame 0 >/dev/null 2>&1 || [ $i -ge 100 ]; do
-    sleep 0.05; i=$((i + 1))
-  done
-}
 # The box's OK, by the keyboard, and until the box has gone.
 press_ok() {
   xdotool key Return

@@ -41,14 +41,6 @@ end_of_game() {  # -> the game's exit code
   wait "$game_pid"
 }
 
-# New Game, then until the first card shows the back, or a box is open.
-new_game() {
-  local i=0
-  xdotool mousemove $((client_x + 600)) $((client_y + 234)) click 1
-  until [ "$(face_of 1)" = 0 ] || "$xtool" created memorygame 0 >/dev/null 2>&1 || [ $i -ge 200 ]; do
-    sleep 0.05; i=$((i + 1))
-  done
-}
 box_texts() { "$xtool" find memorygame 10 >/dev/null && win_tool texts memorygame; }
 press_ok() {
   win_tool press memorygame
