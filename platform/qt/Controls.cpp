@@ -233,7 +233,7 @@ void FontChanged(TTextControl& c) {
     w->setFont(ToQFont(font, c.GetCaption(), button ? button->innerWidth() : w->width() - 2));
     // A push button is the system's own control, which draws its caption in the
     // button-text colour whatever colour its font names.
-    if (qobject_cast<QPushButton*>(w))
+    if (button)
         applyTextColor(w, QPalette::ButtonText, clBtnText);
     else
         applyTextColor(w, QPalette::WindowText, font.Color);
