@@ -289,6 +289,9 @@ lost-display)
     start_x bottom
     start_game
     "$xtool" until-frame "$win" $("$xtool" workarea) 10 >/dev/null
+    # A write to a display that is gone must not end it by SIGPIPE (13): ignored.
+    ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' "/proc/$game_pid/status")
+    [ $(((0x$ignored >> 12) & 1)) = 1 ] && pass "$when: SIGPIPE ignored" || fail "$when: SIGPIPE not ignored ($ignored)"
     case $when in
     "a box open")
       rm "$pictures/imagem.bmp" && mkdir "$pictures/imagem.bmp"

@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 
 namespace vcl {
@@ -55,6 +56,10 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
+    // A display that goes away while a request is being written to it would
+    // end the program by SIGPIPE; ignored, the write fails and the toolkit ends
+    // the program as it does for every lost display, saying so.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!QCoreApplication::instance()) {
         preferX11();
         // Only the program's name: no option on the command line changes anything.
