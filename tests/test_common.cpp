@@ -1,16 +1,19 @@
 // The platform layer's shared code, on every system: the title rule, the error
 // box's period rule, the random generator, text conversions, and the texts of
-// a picture that cannot be loaded.
+// a picture that cannot be loaded, the choice of a stand-in face.
 #include "TestMain.h"
 
 #include "platform/Application.h"
 #include "platform/Errors.h"
+#include "platform/Fonts.h"
 #include "platform/Picture.h"
 #include "platform/Random.h"
 
 #include <bmpfile.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 using namespace vcl;
 
@@ -163,4 +166,86 @@ TEST_CASE("only .bmp files are pictures; a refused load keeps the old picture") 
         raised = utf8(e.Message());
     }
     CHECK(raised == "Unknown picture file extension (.png)");
+}
+
+namespace {
+
+// A machine's fonts as the face choice sees them: which faces it has, how wide
+// each draws a character per pixel of height, and what it offers of a kind.
+class FakeFonts final : public detail::FontSystem {
+public:
+    std::map<String, double> width;  // of a character, per pixel of height
+    std::vector<String> similar, other;
+    bool Installed(const String& face) override { return width.count(face) != 0; }
+    std::vector<String> Similar(detail::FaceKind, bool, bool others) override { return others ? other : similar; }
+    int TextWidth(const String& face, int pixels, const TFont&, const String& text) override {
+        const auto it = width.find(face);
+        const double perPixel = it != width.end() ? it->second : 0.6;  // the system's own face for a missing name
+        return static_cast<int>(perPixel * pixels * static_cast<double>(text.size()) + 0.5);
+    }
+};
+
+}  // namespace
+
+TEST_CASE("a missing face's stand-in is the first of its kind whose caption fits, else the largest that fits") {
+    // "New Game" (8 characters) at 24 px in a 103 px button: a face fits at
+    // up to 0.536 of a pixel a character per pixel of height.
+    struct Row {
+        const char* what;
+        std::map<String, double> installed;
+        std::vector<String> similar, other;
+        const char16_t* face;
+        int pixels;
+    };
+    const std::vector<Row> rows = {
+        {"the named face, as it is, even too wide", {{u"Nueva Std Cond", 0.7}, {u"Arial Narrow", 0.4}}, {}, {},
+         u"Nueva Std Cond", 24},
+        {"the first installed stand-in that fits", {{u"Roboto Condensed", 0.45}, {u"Nimbus Sans Narrow", 0.44}}, {}, {},
+         u"Roboto Condensed", 24},
+        {"a stand-in too wide is passed over for a later one that fits",
+         {{u"Arial Narrow", 0.6}, {u"DejaVu Sans Condensed", 0.5}}, {}, {}, u"DejaVu Sans Condensed", 24},
+        {"the system's face of the kind after the stand-ins", {{u"Arial", 0.5}, {u"Ubuntu Condensed", 0.45}},
+         {u"Ubuntu Condensed"}, {}, u"Ubuntu Condensed", 24},
+        {"a condensed face too wide is shrunk rather than a wider kind drawn",
+         {{u"DejaVu Sans Condensed", 0.6}, {u"Arial", 0.5}}, {}, {}, u"DejaVu Sans Condensed", 21},
+        {"with no face of the kind, the first fallback that fits", {{u"Segoe UI", 0.53}, {u"Arial", 0.5}}, {}, {},
+         u"Segoe UI", 24},
+        {"with no fallback that fits, the one that keeps the most of its size",
+         {{u"Segoe UI", 0.7}, {u"Arial", 0.62}, {u"DejaVu Sans", 0.66}}, {}, {}, u"Arial", 20},
+        {"the system's other faces after the fallbacks", {{u"Cantarell", 0.5}}, {}, {u"Cantarell"}, u"Cantarell",
+         24},
+        {"nothing of the table installed: the system's face for the name, made to fit", {}, {}, {},
+         u"Nueva Std Cond", 21},
+    };
+    for (const Row& row : rows) {
+        INFO(row.what);
+        FakeFonts fonts;
+        fonts.width = row.installed;
+        fonts.similar = row.similar;
+        fonts.other = row.other;
+        TFont font;
+        font.Name = u"Nueva Std Cond";
+        font.Height = -24;
+        font.Style = fsBold;
+        const detail::DrawnFont drawn = detail::ChooseFace(font, u"New Game", 103, fonts);
+        CHECK(utf8(drawn.face) == utf8(row.face));
+        CHECK(drawn.pixels == row.pixels);
+        if (drawn.pixels < 24) {  // the largest size that fits
+            CHECK(fonts.TextWidth(drawn.face, drawn.pixels, font, u"New Game") <= 103);
+            CHECK(fonts.TextWidth(drawn.face, drawn.pixels + 1, font, u"New Game") > 103);
+        }
+    }
+}
+
+TEST_CASE("a face is chosen without measuring where there is no caption, and a cell height loses its leading") {
+    FakeFonts fonts;
+    fonts.width = {{u"Georgia", 2.0}, {u"Cambria", 0.5}};
+    TFont font;
+    font.Name = u"ROCKWELL";  // names are case-blind
+    font.Height = 30;         // a cell of 30 px: a character of 24
+    const detail::DrawnFont drawn = detail::ChooseFace(font, u"", 103, fonts);
+    CHECK(utf8(drawn.face) == "Georgia");
+    CHECK(drawn.pixels == 24);
+    font.Name = u"Some Face Of The Player's";
+    CHECK(utf8(detail::ChooseFace(font, u"New Game", 10, fonts).face) == "Some Face Of The Player's");
 }
