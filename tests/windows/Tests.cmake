@@ -10,6 +10,8 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix SKIP_RETU
 
 add_executable(test_win32 windows/test_win32.cpp GameRules.h GameState.h Pictures.h)
 target_link_libraries(test_win32 PRIVATE game bmpfile test_main version uxtheme oleacc oleaut32 memorygame_flags)
+# A capital first: the boxes' title shows the title rule (the first character
+# kept, the rest in lower case) read from the real program file.
 set_target_properties(test_win32 PROPERTIES OUTPUT_NAME Test_win32)
 add_dependencies(test_win32 memorygame)
 
