@@ -14,7 +14,7 @@ build_packages="build-essential cmake ninja-build file zlib1g-dev libfontconfig-
 # other machines' font sets.
 test_packages="$build_packages libx11-dev xvfb xauth x11-utils openbox tint2 xdotool strace \
   fontconfig fonts-liberation2 fonts-urw-base35 at-spi2-core dbus-daemon python3-pyatspi \
-  desktop-file-utils appstream dpkg-dev lintian doctest-dev libstb-dev clang libclang-rt-14-dev \
+  desktop-file-utils appstream dpkg-dev lintian doctest-dev libstb-dev clang \
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64 nsis"
 
 install() {
@@ -30,6 +30,15 @@ install() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 }
 
+# The fuzzer's runtime (libFuzzer) is packaged for one LLVM release: the one of
+# the clang installed, which the `clang` package chose. Where clang does not
+# have it yet, it comes in libclang-rt-N-dev (older releases put it in
+# libclang-common-N-dev, which clang itself brings).
+install_fuzzer_runtime() {
+  ls "$(clang++ -print-resource-dir)"/lib/*/libclang_rt.fuzzer* >/dev/null 2>&1 && return 0
+  install "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
+}
+
 jobs=$(nproc 2>/dev/null || echo 2)
 parallel=$(( jobs < 4 ? jobs : 4 ))
 
@@ -42,6 +51,7 @@ play)
   ;;
 test)
   install $test_packages
+  install_fuzzer_runtime
   # The decoder's fuzzer, a short run from its seeds (and the BMP Suite, where it is).
   cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz
