@@ -9,9 +9,13 @@ done
 out=$(desktop-file-validate "$1" 2>&1)
 [ -z "$out" ] || { echo "desktop-file-validate: $out"; exit 1; }
 echo "desktop-file-validate: no remarks"
-# AppStream before 1.0 (Debian 12 has 0.16) does not know <developer> yet, the
-# element that replaces <developer_name>: that one remark is expected of it.
+# AppStream 1.0 has nothing to say. Before 1.0 (Debian 12 has 0.16) it does not
+# know <developer> yet, the element that replaced <developer_name>: that one
+# remark is expected of it, and only of it.
 all=$(appstreamcli validate --no-net --pedantic --no-color "$2" 2>&1) || { echo "appstreamcli: $all"; exit 1; }
-out=$(echo "$all" | grep -E '^[EWIP]:' | grep -v -E '^I: [^ ]+ unknown-tag developer$')
-[ -z "$out" ] || { echo "appstreamcli: $out"; exit 1; }
-echo "appstreamcli validate --pedantic: no remarks ($(appstreamcli --version | head -n 1))"
+version=$(appstreamcli --version | sed -n 's/.*version: *//p' | head -n 1)
+expected='^$' but=""
+case $version in 0.*) expected='^I: [^ ]+ unknown-tag developer$' but=" but that one" ;; esac
+out=$(echo "$all" | grep -E '^[EWIP]:' | grep -v -E "$expected")
+[ -z "$out" ] || { echo "appstreamcli $version: $out"; exit 1; }
+echo "appstreamcli $version validate --pedantic: no remarks$but"
