@@ -1181,7 +1181,11 @@ TEST_CASE("a box opened while another is open keeps the older one and the window
                 SendMessageW(seen[0], WM_COMMAND, IDOK, 0);
             }
         });
-    SendMessageW(HwndOf(*f.Button1), BM_CLICK, 0, 0);  // the deal fails: the first box, until both are closed
+    // The deal fails: the first box, until both are closed. The button's own
+    // click would take the focus, and with it activate the window: its command
+    // comes as the button sends it.
+    const HWND button = HwndOf(*f.Button1);
+    SendMessageW(w.hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
     DestroyWindow(elsewhere);
     REQUIRE(seen.size() == 2);
     CHECK(firstOwnedByWindow);
