@@ -608,9 +608,16 @@ TEST_CASE("shown on the work area; placed again only when the primary work area 
     GetWindowPlacement(w.hwnd(), &wp);
     CHECK((wp.flags & WPF_RESTORETOMAXIMIZED) != 0);
     CHECK(wp.rcNormalPosition.bottom - wp.rcNormalPosition.top == area.bottom - area.top);
-    ShowWindow(w.hwnd(), SW_RESTORE);
-    CHECK(IsZoomed(w.hwnd()));
-    windowManagerCaughtUp();
+    {
+        // The window manager shows it again after its own animation: its answer
+        // is the maximized place it gives, not Wine's guess.
+        Moves restoring(w.hwnd());
+        ShowWindow(w.hwnd(), SW_RESTORE);
+        CHECK(IsZoomed(w.hwnd()));
+        const int own = restoring.changes;
+        REQUIRE_MESSAGE(pumpUntil([&] { return restoring.changes > own; }),
+                        "the window manager never answered the restore to maximized");
+    }
     Moves moves(w.hwnd());
     ShowWindow(w.hwnd(), SW_RESTORE);
     windowManagerCaughtUp();
