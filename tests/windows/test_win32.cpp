@@ -608,16 +608,12 @@ TEST_CASE("shown on the work area; placed again only when the primary work area 
     GetWindowPlacement(w.hwnd(), &wp);
     CHECK((wp.flags & WPF_RESTORETOMAXIMIZED) != 0);
     CHECK(wp.rcNormalPosition.bottom - wp.rcNormalPosition.top == area.bottom - area.top);
-    {
-        // The window manager shows it again after its own animation: its answer
-        // is the maximized place it gives, not Wine's guess.
-        Moves restoring(w.hwnd());
-        ShowWindow(w.hwnd(), SW_RESTORE);
-        CHECK(IsZoomed(w.hwnd()));
-        const int own = restoring.changes;
-        REQUIRE_MESSAGE(pumpUntil([&] { return restoring.changes > own; }),
-                        "the window manager never answered the restore to maximized");
-    }
+    // The window manager shows it again, after its own animation, maximized
+    // over its own work area (the screen less the panel), not Wine's guess.
+    ShowWindow(w.hwnd(), SW_RESTORE);
+    CHECK(IsZoomed(w.hwnd()));
+    REQUIRE_MESSAGE(pumpUntil([&] { return IsZoomed(w.hwnd()) && str(windowRect(w.hwnd())) == str(area); }),
+                    "the window manager never maximized it again");
     Moves moves(w.hwnd());
     ShowWindow(w.hwnd(), SW_RESTORE);
     windowManagerCaughtUp();
