@@ -17,6 +17,10 @@ int TimerStarts();
 #ifdef _WIN32
 // The win box as the dialog of our own even where the task dialog could show.
 void SetTaskDialogAllowed(bool allowed);
+// The next form's first ShowWindow comes out as this show value, as Windows
+// gives a process's first show of a window without an owner the value that
+// its launcher passed (Wine never does).
+void SetFirstShowGiven(int command);
 #else
 // Points the drive folders, where the Windows paths that the program names lie,
 // at other folders (tests use temporary ones); an empty list restores the defaults.

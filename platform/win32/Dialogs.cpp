@@ -46,10 +46,13 @@ HWND BoxOwner() {
     for (auto it = openBoxes().rbegin(); it != openBoxes().rend(); ++it)
         if (IsWindow(*it))
             return *it;
+    // Shown or not yet: a box without an owner could be given the show value
+    // that the process was started with, and come up hidden or minimized.
     if (TForm* main = Application->MainForm())
-        if (IsWindowVisible(HwndOf(*main)))
-            return HwndOf(*main);
-    return GetActiveWindow();
+        return HwndOf(*main);
+    static const HWND own =
+        CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, Instance(), nullptr);
+    return own;
 }
 
 namespace {

@@ -2,6 +2,10 @@
 // form draws its picture controls itself and passes the mouse on to them.
 #include "Win32Bridge.h"
 
+#include "platform/TestHooks.h"
+
+#include <utility>
+
 namespace vcl {
 namespace detail {
 namespace {
@@ -75,6 +79,22 @@ LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_SIZE:
         f->AlignControls();
         break;
+    case WM_WINDOWPOSCHANGED: {
+        const LRESULT r = DefWindowProcW(h, m, w, l);  // WM_SIZE and WM_MOVE
+        if (!IsIconic(h) && !IsZoomed(h)) {
+            GetWindowRect(h, &n.normal);
+            // A window manager that gives a restored window the place it kept
+            // from before (X11's, under Wine) puts it back over the work area it
+            // was placed on since: it goes to the new one. Anywhere else than
+            // the two, it has been moved on purpose.
+            if (n.restoring && sameRect(n.normal, n.before) && !sameRect(n.before, n.restoreTo))
+                SetWindowPos(h, nullptr, n.restoreTo.left, n.restoreTo.top, n.restoreTo.right - n.restoreTo.left,
+                             n.restoreTo.bottom - n.restoreTo.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            else if (n.restoring && !sameRect(n.normal, n.restoreTo))
+                n.restoring = false;
+        }
+        return r;
+    }
     // A click on a picture control is a press and release of the left button
     // over it; the second press of a double-click raises nothing.
     case WM_LBUTTONDOWN:
@@ -164,33 +184,62 @@ const wchar_t* formClass() {
     return name;
 }
 
+// The window is in the state that ShowWindow's command gives.
+bool shownAs(HWND h, int command) {
+    if (!IsWindowVisible(h))
+        return false;
+    switch (command) {
+    case SW_SHOWMAXIMIZED:
+        return IsZoomed(h);
+    case SW_SHOWMINNOACTIVE:
+        return IsIconic(h);
+    default:
+        return !IsIconic(h) && !IsZoomed(h) && GetActiveWindow() == h;
+    }
+}
+
 }  // namespace
 
 HWND HwndOf(const TForm& f) { return f.Native().hwnd; }
+
+int firstShowGiven = 0;  // tests stand in for the system's replacement
+void SetFirstShowGiven(int command) { firstShowGiven = command; }
 
 void PlaceOnWorkArea(HWND form) {
     RECT area;
     if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0))
         return;
-    if (TForm* f = formOf(form))
+    TForm* f = formOf(form);
+    if (f)
         f->Native().placedOn = area;
     if (IsIconic(form) || IsZoomed(form)) {
-        // The size it is restored to, in workspace coordinates (which begin at
-        // its monitor's work area's corner); a window minimized from maximized
-        // is restored maximized still.
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        GetMonitorInfoW(MonitorFromWindow(form, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        // The size it is restored to, in workspace coordinates: they begin at
+        // the corner of the primary monitor's work area, whichever monitor the
+        // window is on. A window minimized from maximized is restored maximized
+        // still; the state is kept, and the window is not activated.
+        MONITORINFO primary{};
+        primary.cbSize = sizeof primary;
+        GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary);
         WINDOWPLACEMENT wp{};
         wp.length = sizeof wp;
         GetWindowPlacement(form, &wp);
         wp.rcNormalPosition = area;
-        OffsetRect(&wp.rcNormalPosition, -monitor.rcWork.left, -monitor.rcWork.top);
+        OffsetRect(&wp.rcNormalPosition, primary.rcMonitor.left - primary.rcWork.left,
+                   primary.rcMonitor.top - primary.rcWork.top);
         wp.flags &= WPF_RESTORETOMAXIMIZED;
-        wp.showCmd = IsZoomed(form) ? SW_SHOWMAXIMIZED : SW_SHOWMINNOACTIVE;
+        wp.showCmd = IsWindowVisible(form) ? SW_SHOWNA : SW_HIDE;
+        if (f) {
+            detail::Native& n = f->Native();
+            if (!n.restoring)
+                n.before = n.normal;
+            n.restoreTo = area;
+            n.restoring = true;
+        }
         SetWindowPlacement(form, &wp);
         return;
     }
+    if (f)
+        f->Native().restoring = false;
     SetWindowPos(form, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -209,10 +258,18 @@ void ShowForm(TForm& form, int command) {
     SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cues, 0);
     if (!cues)
         SendMessageW(h, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
-    // A normal window is shown as a restored one: the system puts its launcher's
-    // show state in place of the first SW_SHOWNORMAL of a process, which would
-    // hide or minimize it.
-    ShowWindow(h, command == SW_SHOWNORMAL ? SW_RESTORE : command);
+    // The system puts the show value that the process was started with in
+    // place of its first SW_SHOWNORMAL or SW_SHOW of a window without an owner
+    // (SW_RESTORE neither is replaced nor uses it up). This show uses it up, so
+    // that no later window is given it; the state asked for is then set again
+    // where the window came up in another.
+    ShowWindow(h, firstShowGiven ? std::exchange(firstShowGiven, 0) : command);
+    if (!shownAs(h, command)) {
+        ShowWindow(h, command);
+        // Restored from minimized, a window is not always activated with it.
+        if (command == SW_SHOWNORMAL && GetActiveWindow() != h)
+            SetForegroundWindow(h);
+    }
     UpdateWindow(h);
 }
 

@@ -16,8 +16,9 @@ HWND HwndOf(const TForm& f);
 // A picture control's place in its form's client area.
 RECT BoundsOf(const TControl& c);
 
-// Shows a form placed on the work area, as ShowWindow's command asks (the
-// application shows its main form so).
+// Shows a form placed on the work area, normal and active (SW_SHOWNORMAL),
+// maximized (SW_SHOWMAXIMIZED) or minimized and not active (SW_SHOWMINNOACTIVE);
+// the application shows its main form so.
 void ShowForm(TForm& form, int command);
 
 }  // namespace vcl::detail

@@ -26,6 +26,11 @@ struct Native {
     TImage* pressed = nullptr;   // the picture control the left button went down on
     HWND focus = nullptr;        // the control that had the focus when it was last active
     RECT placedOn{};             // the work area it was last placed on
+    RECT normal{};               // its rectangle when it was last neither maximized nor minimized
+    // Placed while maximized or minimized: where it goes when it is restored,
+    // and where it was before, which a window manager may still hold for it.
+    RECT restoreTo{}, before{};
+    bool restoring = false;
     SIZE designed{};             // its client size until it is first shown, which places it
     bool everShown = false;
     IAccessible* accessible = nullptr;  // made at a client's first question
@@ -71,8 +76,9 @@ void ReleaseAccessible(Native& n);
 LONG AccessibleChildId(const TControl& control);
 
 // What a box opened now is owned by: the newest open box, so that the one
-// below stays out of reach while a newer one is open; else the main window;
-// else whatever window is active.
+// below stays out of reach while a newer one is open; else the main window,
+// shown or not; else a hidden window of the layer's own. A box never comes
+// without an owner.
 HWND BoxOwner();
 
 // The text control of the message box of our own (where there is no task dialog).

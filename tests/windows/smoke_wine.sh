@@ -144,6 +144,12 @@ end_of_game; rc=$?
 # ---- the show states the process is started with -----------------------------------
 # Of the launcher's show values only maximized (3) and minimized without
 # activation (7) are acted on; every other opens a normal, active window.
+# What this shows: the value reaches the program and each one ends in its state.
+# What it cannot show: Windows also puts the value in place of the program's
+# first SW_SHOWNORMAL or SW_SHOW of a window without an owner; Wine never does,
+# so here a program that left that first show to chance passes as well. That
+# the program puts the window right whatever its first show gave is tested in
+# test_win32, which stands in for the system there.
 for show in "0 normal active" "1 normal active" "2 normal active" "3 maximized active" "4 normal active" \
             "5 normal active" "6 normal active" "7 minimized inactive" "8 normal active" "9 normal active" \
             "10 normal active" "11 normal active"; do

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -43,27 +44,42 @@ namespace {
 std::string utf8(const String& s) { return ToUtf8(s); }
 std::string utf8(const std::wstring& s) { return ToUtf8(String(s.begin(), s.end())); }
 
-// Runs the messages that are due, for about `ms` milliseconds.
+// Handles what is queued now: posted messages and input, and what they send.
+void drain() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// Runs the messages that are due, for about `ms` milliseconds: for the timer's
+// tests, where the time itself is what they check.
 void pump(int ms = 30) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        drain();
         Sleep(1);
     } while (std::chrono::steady_clock::now() < until);
 }
 
-bool pumpUntil(const std::function<bool()>& done, int ms) {
+// Handles messages as they come until done(); false when the deadline, a bound
+// for a run that fails and not a wait, passes first.
+bool pumpUntil(const std::function<bool()>& done, int ms = 20000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
+    for (;;) {
+        drain();
+        if (done())
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
             return false;
-        pump(5);
+        // Woken by what comes; the window system's own events may change a
+        // window without a message to queue, so the state is looked at again
+        // now and then too.
+        MsgWaitForMultipleObjectsEx(0, nullptr, DWORD(std::min<long long>(left.count(), 50)), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
     }
-    return true;
 }
 
 RECT windowRect(HWND h) {
@@ -138,14 +154,14 @@ struct PictureSet {
     }
 };
 
-// Watches for modal boxes of this thread while it lives: each one that opens is
-// recorded (its title and the texts of its parts), then closed with OK.
+// A modal box as it was seen before it was closed.
 struct BoxSeen {
     std::wstring title;
     std::vector<std::wstring> texts;    // of all its parts
     std::wstring message;               // the first text that is not a button's
     std::vector<std::wstring> buttons;
-    RECT frame{};
+    RECT frame{};                // where it was shown
+    std::vector<RECT> frames;    // every place it had while shown, that one first
     bool ownerDisabled = false;
     bool hasIcon = false;
     bool has(const std::wstring& t) const {
@@ -156,28 +172,113 @@ struct BoxSeen {
     }
 };
 
-class BoxCloser {
+// A window class of the test's own, registered once.
+bool registerClass(const wchar_t* name, WNDPROC proc) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = name;
+    return RegisterClassW(&wc) != 0;
+}
+
+bool isBox(HWND h) {
+    wchar_t cls[16] = {};
+    GetClassNameW(h, cls, 16);
+    return lstrcmpW(cls, L"#32770") == 0;
+}
+
+bool centredOnScreen(const RECT& r) {
+    const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    return std::abs(cx - GetSystemMetrics(SM_CXSCREEN) / 2) <= 2 && std::abs(cy - GetSystemMetrics(SM_CYSCREEN) / 2) <= 2;
+}
+
+// Tells when a modal box of this thread has been shown and when it has been
+// hidden again, as the system shows and hides it; the telling comes from the
+// loop that runs while boxes are open, one at a time, in order. Meanwhile every
+// place that a shown box takes is kept.
+class BoxEvents {
 public:
-    explicit BoxCloser(HWND owner, std::function<void(HWND)> react = {}) : react_(std::move(react)), owner_(owner) {
+    explicit BoxEvents(std::function<void(HWND)> shown, std::function<void(HWND)> hidden = {})
+        : shown_(std::move(shown)), hidden_(std::move(hidden)) {
+        static const bool registered = registerClass(L"TestBoxEvents", proc);
+        (void)registered;
         current = this;
-        timer_ = SetTimer(nullptr, 0, 20, tick);
+        window_ = CreateWindowExW(0, L"TestBoxEvents", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, watch, nullptr, GetCurrentThreadId());
     }
-    ~BoxCloser() {
-        KillTimer(nullptr, timer_);
+    ~BoxEvents() {
+        UnhookWindowsHookEx(hook_);
+        DestroyWindow(window_);
         current = nullptr;
     }
-    std::vector<BoxSeen> seen;
+    BoxEvents(const BoxEvents&) = delete;
+    BoxEvents& operator=(const BoxEvents&) = delete;
+    // Where the box has been while shown, from the moment it was shown.
+    std::vector<RECT> framesOf(HWND box) const {
+        const auto it = frames_.find(box);
+        return it == frames_.end() ? std::vector<RECT>{} : it->second;
+    }
 
 private:
-    static BOOL CALLBACK findBox(HWND h, LPARAM found) {
-        wchar_t cls[64] = {};
-        GetClassNameW(h, cls, 64);
-        if (IsWindowVisible(h) && std::wstring(cls) == L"#32770") {
-            *reinterpret_cast<HWND*>(found) = h;
-            return FALSE;
+    static constexpr UINT kShown = WM_APP + 1, kHidden = WM_APP + 2;
+    static LRESULT CALLBACK watch(int code, WPARAM w, LPARAM l) {
+        const auto* c = reinterpret_cast<const CWPRETSTRUCT*>(l);
+        if (code == HC_ACTION && current && c->message == WM_WINDOWPOSCHANGED && isBox(c->hwnd)) {
+            const auto* p = reinterpret_cast<const WINDOWPOS*>(c->lParam);
+            if (IsWindowVisible(c->hwnd)) {
+                RECT r;
+                GetWindowRect(c->hwnd, &r);
+                current->frames_[c->hwnd].push_back(r);
+            }
+            if (p->flags & SWP_SHOWWINDOW)
+                PostMessageW(current->window_, kShown, 0, reinterpret_cast<LPARAM>(c->hwnd));
+            if (p->flags & SWP_HIDEWINDOW)
+                PostMessageW(current->window_, kHidden, 0, reinterpret_cast<LPARAM>(c->hwnd));
         }
-        return TRUE;
+        return CallNextHookEx(nullptr, code, w, l);
     }
+    static LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        if ((m == kShown || m == kHidden) && current) {
+            current->queue_.push_back({m, reinterpret_cast<HWND>(l)});
+            if (!current->telling_) {
+                BoxEvents* self = current;
+                self->telling_ = true;
+                // What comes while one is being told waits for it to be done.
+                while (!self->queue_.empty()) {
+                    const auto [what, box] = self->queue_.front();
+                    self->queue_.erase(self->queue_.begin());
+                    if (what == kShown && self->shown_ && IsWindowVisible(box))
+                        self->shown_(box);
+                    else if (what == kHidden && self->hidden_)
+                        self->hidden_(box);
+                }
+                self->telling_ = false;
+            }
+            return 0;
+        }
+        return DefWindowProcW(h, m, w, l);
+    }
+
+    static inline BoxEvents* current = nullptr;
+    std::function<void(HWND)> shown_, hidden_;
+    HWND window_ = nullptr;
+    HHOOK hook_ = nullptr;
+    std::map<HWND, std::vector<RECT>> frames_;
+    std::vector<std::pair<UINT, HWND>> queue_;
+    bool telling_ = false;
+};
+
+// Each box that is shown while it lives is recorded (its title, the texts of
+// its parts, its places while shown) and, once react has run, closed with OK.
+class BoxCloser {
+public:
+    explicit BoxCloser(HWND owner, std::function<void(HWND)> react = {})
+        : react_(std::move(react)), owner_(owner), events_([this](HWND box) { handle(box); }) {}
+    std::vector<BoxSeen> seen;
+    // A box is open and being handled (react runs).
+    bool handling() const { return handling_; }
+
+private:
     static BOOL CALLBACK collect(HWND h, LPARAM seen) {
         auto* s = reinterpret_cast<BoxSeen*>(seen);
         wchar_t cls[64] = {};
@@ -198,35 +299,31 @@ private:
         }
         return TRUE;
     }
-    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
-        BoxCloser* self = current;
-        if (!self || self->handling_)
-            return;
-        HWND box = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), findBox, reinterpret_cast<LPARAM>(&box));
-        if (!box)
-            return;
-        self->handling_ = true;
+    void handle(HWND box) {
+        const bool nested = handling_;
+        handling_ = true;
         BoxSeen s;
         const int n = GetWindowTextLengthW(box);
         s.title.resize(std::size_t(n) + 1);
         GetWindowTextW(box, s.title.data(), n + 1);
         s.title.resize(std::size_t(n));
         EnumChildWindows(box, collect, reinterpret_cast<LPARAM>(&s));
-        s.frame = windowRect(box);
-        s.ownerDisabled = self->owner_ && !IsWindowEnabled(self->owner_);
-        self->seen.push_back(s);
-        if (self->react_)
-            self->react_(box);
+        s.ownerDisabled = owner_ && !IsWindowEnabled(owner_);
+        const std::size_t at = seen.size();
+        seen.push_back(s);
+        if (react_)
+            react_(box);
+        seen[at].frames = events_.framesOf(box);
+        if (!seen[at].frames.empty())
+            seen[at].frame = seen[at].frames.front();
         SendMessageW(box, WM_COMMAND, IDOK, 0);
-        self->handling_ = false;
+        handling_ = nested;
     }
 
-    static inline BoxCloser* current = nullptr;
     std::function<void(HWND)> react_;
     HWND owner_;
-    UINT_PTR timer_ = 0;
     bool handling_ = false;
+    BoxEvents events_;
 };
 
 // The system's own text for an error code, as a message ends it (no blanks or
@@ -242,18 +339,28 @@ std::string systemText(DWORD code) {
     return utf8(s);
 }
 
-// The game's window, created and shown as the program does, and active.
+// The game's window made as the program makes it, the application's first
+// form and so its main window; shown and active. At the end it is closed as the
+// player closes it, which ends the application's loop and frees it.
 struct Window {
-    std::unique_ptr<TForm1> form;
+    TForm1* form = nullptr;
     Window() {
         static const bool initialized = (Application->Initialize(), true);
         (void)initialized;
         resetGameState();
-        form = std::make_unique<TForm1>(nullptr);
+        Application->CreateForm(Form1);
+        form = Form1;
         detail::ShowForm(*form, SW_SHOWNORMAL);
-        SetForegroundWindow(HwndOf(*form));
-        pump(100);
+        SetForegroundWindow(hwnd());
+        CHECK(pumpUntil([&] { return GetForegroundWindow() == hwnd(); }));
     }
+    ~Window() {
+        PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+        Application->Run();
+        Form1 = nullptr;
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
     HWND hwnd() const { return HwndOf(*form); }
 };
 
@@ -282,7 +389,7 @@ void key(HWND form, WPARAM vk) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        pump(10);
+        drain();
     }
 }
 
@@ -357,6 +464,58 @@ TEST_CASE("the panel is drawn with a raised bevel round its caption; an empty ca
     CHECK(colourAt(w.form->Image7) == rgbOf(GetSysColor(COLOR_BTNFACE)));
 }
 
+// Every place a window takes while the recorder lives, as its procedure is told.
+class Moves {
+public:
+    explicit Moves(HWND h) : h_(h) {
+        current = this;
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, taken, nullptr, GetCurrentThreadId());
+    }
+    ~Moves() {
+        UnhookWindowsHookEx(hook_);
+        current = nullptr;
+    }
+    Moves(const Moves&) = delete;
+    Moves& operator=(const Moves&) = delete;
+    std::string takes() const {
+        std::string all;
+        for (const RECT& r : takes_)
+            all += str(r) + "; ";
+        return all;
+    }
+    int changes = 0;
+
+private:
+    static LRESULT CALLBACK taken(int code, WPARAM w, LPARAM l) {
+        const auto* c = reinterpret_cast<const CWPRETSTRUCT*>(l);
+        if (code == HC_ACTION && current && c->hwnd == current->h_ && c->message == WM_WINDOWPOSCHANGED) {
+            ++current->changes;
+            current->takes_.push_back(windowRect(c->hwnd));
+        }
+        return CallNextHookEx(nullptr, code, w, l);
+    }
+    static inline Moves* current = nullptr;
+    HWND h_;
+    HHOOK hook_;
+    std::vector<RECT> takes_;
+};
+
+// Waits until the window manager has handled what was asked of it so far, and
+// the answers have come back: it takes requests in turn, and its answer to a
+// window of the test's own opened maximized (a place other than Wine's own
+// guess) shows that it has got this far.
+void windowManagerCaughtUp() {
+    const HWND probe = CreateWindowExW(0, L"Static", L"probe", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                       nullptr, nullptr);
+    ShowWindow(probe, SW_SHOWNOACTIVATE);
+    Moves moves(probe);
+    ShowWindow(probe, SW_MAXIMIZE);
+    const int own = moves.changes;
+    const bool answered = pumpUntil([&] { return moves.changes > own; });
+    DestroyWindow(probe);
+    REQUIRE_MESSAGE(answered, "the window manager does not answer");
+}
+
 TEST_CASE("shown on the work area; placed again only when the primary work area has changed") {
     Window w;
     const RECT area = workArea();
@@ -387,72 +546,159 @@ TEST_CASE("shown on the work area; placed again only when the primary work area 
         INFO(row.what);
         // The player's own place and size.
         SetWindowPos(w.hwnd(), nullptr, 100, 80, 700, 560, SWP_NOZORDER);
-        pump();
         if (row.newArea)
             setArea(*row.newArea);
         SendMessageW(w.hwnd(), row.message, row.wparam, row.message == WM_DISPLAYCHANGE ? MAKELPARAM(1024, 768) : 0);
-        pump();
         CHECK(str(windowRect(w.hwnd())) == (row.placed ? str(workArea()) : std::string("100,80 700x560")));
     }
+    REQUIRE(str(windowRect(w.hwnd())) == str(smaller));
 
-    // Maximized, it is restored onto the new work area.
-    ShowWindow(w.hwnd(), SW_MAXIMIZE);
-    pump();
-    setArea(area);
-    SendMessageW(w.hwnd(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
-    CHECK(IsZoomed(w.hwnd()));
-    ShowWindow(w.hwnd(), SW_RESTORE);
-    pump();
-    CHECK(str(windowRect(w.hwnd())) == str(area));
+    // Maximized, it is restored onto the work area it was placed on meanwhile,
+    // whether the work area changes before or after the window manager has
+    // answered the maximize. This desktop's window manager answers the restore
+    // with the place it remembers from before the maximize, and Wine follows
+    // it; the window must still end on the new work area.
+    const HWND other = CreateWindowExW(0, L"Static", L"another window", WS_OVERLAPPEDWINDOW, 600, 400, 200, 100,
+                                       nullptr, nullptr, nullptr, nullptr);
+    const struct {
+        const char* what;
+        RECT from, to;
+        bool answered;
+    } orders[] = {
+        {"the work area changes before the window manager has answered the maximize", smaller, area, false},
+        {"the work area changes after the window manager has answered the maximize", area, smaller, true},
+    };
+    for (const auto& order : orders) {
+        INFO(order.what);
+        REQUIRE(str(windowRect(w.hwnd())) == str(order.from));
+        ShowWindow(w.hwnd(), SW_MAXIMIZE);
+        if (order.answered)
+            windowManagerCaughtUp();
+        // Another window is active: the placement keeps the state and does
+        // not activate the window.
+        ShowWindow(other, SW_SHOWNORMAL);
+        SetForegroundWindow(other);
+        REQUIRE(GetActiveWindow() == other);
+        setArea(order.to);
+        SendMessageW(w.hwnd(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+        CHECK(IsZoomed(w.hwnd()));
+        CHECK(GetActiveWindow() == other);
+        if (!order.answered)
+            windowManagerCaughtUp();
+        ShowWindow(other, SW_HIDE);
+        Moves moves(w.hwnd());
+        ShowWindow(w.hwnd(), SW_RESTORE);
+        windowManagerCaughtUp();
+        INFO("its places since the restore: " << moves.takes());
+        CHECK(!IsZoomed(w.hwnd()));
+        CHECK(str(windowRect(w.hwnd())) == str(order.to));
+    }
+    DestroyWindow(other);
 
-    // Minimized from maximized, it is placed and still restored maximized.
+    // Minimized from maximized, it is placed and still restored maximized, and
+    // restored from that onto the new work area.
+    REQUIRE(str(windowRect(w.hwnd())) == str(smaller));
     ShowWindow(w.hwnd(), SW_MAXIMIZE);
     ShowWindow(w.hwnd(), SW_MINIMIZE);
-    pump();
-    setArea(smaller);
+    setArea(area);
     SendMessageW(w.hwnd(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
-    pump();
     CHECK(IsIconic(w.hwnd()));
     WINDOWPLACEMENT wp{};
     wp.length = sizeof wp;
     GetWindowPlacement(w.hwnd(), &wp);
     CHECK((wp.flags & WPF_RESTORETOMAXIMIZED) != 0);
-    CHECK(wp.rcNormalPosition.bottom - wp.rcNormalPosition.top == smaller.bottom - smaller.top);
+    CHECK(wp.rcNormalPosition.bottom - wp.rcNormalPosition.top == area.bottom - area.top);
+    // The window manager shows it again, after its own animation, maximized
+    // over its own work area (the screen less the panel), not Wine's guess.
     ShowWindow(w.hwnd(), SW_RESTORE);
-    pump();
     CHECK(IsZoomed(w.hwnd()));
+    REQUIRE_MESSAGE(pumpUntil([&] { return IsZoomed(w.hwnd()) && str(windowRect(w.hwnd())) == str(area); }),
+                    "the window manager never maximized it again");
+    Moves moves(w.hwnd());
     ShowWindow(w.hwnd(), SW_RESTORE);
-    pump();
-    CHECK(str(windowRect(w.hwnd())) == str(smaller));
-    setArea(area);
+    windowManagerCaughtUp();
+    INFO("its places since the restore: " << moves.takes());
+    CHECK(str(windowRect(w.hwnd())) == str(area));
 }
 
-TEST_CASE("opened maximized, or minimized and not active, as the process was started") {
-    for (int command : {SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE}) {
-        INFO("show command " << command);
+// Windows gives a process's first SW_SHOWNORMAL or SW_SHOW of a window without
+// an owner the show value that its launcher passed (Wine never does: the test
+// stands in for the system). Whatever that first show gave, the window ends as
+// it was asked to be shown: normal and active.
+TEST_CASE("shown normal and active, whatever the system gave the first show") {
+    static const bool initialized = (Application->Initialize(), true);
+    (void)initialized;
+    const struct {
+        const char* what;
+        int given;
+    } rows[] = {
+        {"hidden", SW_HIDE},           {"minimized", SW_SHOWMINIMIZED}, {"maximized", SW_SHOWMAXIMIZED},
+        {"not activated", SW_SHOWNOACTIVATE}, {"minimized, the next window activated", SW_MINIMIZE},
+        {"shown as it is, not activated", SW_SHOWNA}, {"minimized by force", SW_FORCEMINIMIZE},
+    };
+    for (const auto& row : rows) {
+        INFO(row.what);
         resetGameState();
-        static const bool initialized = (Application->Initialize(), true);
-        (void)initialized;
-        const HWND before = GetForegroundWindow();
         TForm1 form(nullptr);
-        detail::ShowForm(form, command);
-        pump(100);
-        if (command == SW_SHOWMAXIMIZED) {
-            CHECK(IsZoomed(HwndOf(form)));
-        } else {
-            CHECK(IsIconic(HwndOf(form)));
-            CHECK(GetForegroundWindow() != HwndOf(form));
-            CHECK(GetForegroundWindow() == before);
-        }
-        // Restored, it covers the work area.
-        WINDOWPLACEMENT wp{};
-        wp.length = sizeof wp;
-        GetWindowPlacement(HwndOf(form), &wp);
-        const RECT area = workArea();
-        CHECK(wp.rcNormalPosition.right - wp.rcNormalPosition.left == area.right - area.left);
-        CHECK(wp.rcNormalPosition.bottom - wp.rcNormalPosition.top == area.bottom - area.top);
-        CHECK(utf8(BackFile) == "C:\\imagens\\imagem.bmp");  // it was shown
+        detail::SetFirstShowGiven(row.given);
+        detail::ShowForm(form, SW_SHOWNORMAL);
+        const HWND h = HwndOf(form);
+        CHECK(IsWindowVisible(h));
+        CHECK(!IsIconic(h));
+        CHECK(!IsZoomed(h));
+        CHECK(GetActiveWindow() == h);
+        CHECK(str(windowRect(h)) == str(workArea()));
     }
+}
+
+// A form hidden while maximized keeps its state, and is shown only once its
+// shown event has run.
+TEST_CASE("a form shown again after it was hidden maximized comes up after its shown event") {
+    static const bool initialized = (Application->Initialize(), true);
+    (void)initialized;
+    resetGameState();
+    TForm1 form(nullptr);
+    detail::ShowForm(form, SW_SHOWMAXIMIZED);
+    REQUIRE(IsZoomed(HwndOf(form)));
+    form.Close();  // not the main window: hidden
+    REQUIRE(!IsWindowVisible(HwndOf(form)));
+    int visibleInShow = -1;
+    form.OnShow = [&](TObject*) { visibleInShow = IsWindowVisible(HwndOf(form)) ? 1 : 0; };
+    form.Show();
+    CHECK(visibleInShow == 0);
+    CHECK(IsWindowVisible(HwndOf(form)));
+}
+
+// A box without an owner could be given the launcher's show value and come
+// up hidden; each has one.
+TEST_CASE("a box always has an owner: the main window before it is shown, else one of the layer's own") {
+    PictureSet pictures;
+    static const bool initialized = (Application->Initialize(), true);
+    (void)initialized;
+    HWND owner = nullptr;
+    bool ownerVisible = true;
+    BoxEvents events([&](HWND box) {
+        owner = GetWindow(box, GW_OWNER);
+        ownerVisible = owner && IsWindowVisible(owner);
+        SendMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    // With no form at all, and no window active.
+    REQUIRE(Application->MainForm() == nullptr);
+    REQUIRE(GetActiveWindow() == nullptr);
+    ShowMessage(u"x");
+    CHECK(owner != nullptr);
+    CHECK(!ownerVisible);
+    // A failure in the main window's shown event, before it is shown.
+    owner = nullptr;
+    resetGameState();
+    Application->CreateForm(Form1);
+    Form1->OnShow = [](TObject*) { throw EFOpenError(u"x"); };
+    detail::ShowForm(*Form1, SW_SHOWNORMAL);
+    CHECK(owner == HwndOf(*Form1));
+    CHECK(!ownerVisible);
+    PostMessageW(HwndOf(*Form1), WM_CLOSE, 0, 0);
+    Application->Run();
+    Form1 = nullptr;
 }
 
 TEST_CASE("Enter and the space bar deal; Esc and Tab change nothing; the focus frame waits for the keyboard") {
@@ -755,9 +1001,12 @@ TEST_CASE("the win box: the title as caption, the text, no icon, one OK; owned b
         CHECK(!box.hasIcon);
         CHECK(box.ownerDisabled);
         CHECK(ticks >= 2);  // ticks that fell due while it was open were handled
-        const int cx = (box.frame.left + box.frame.right) / 2, cy = (box.frame.top + box.frame.bottom) / 2;
-        CHECK(std::abs(cx - GetSystemMetrics(SM_CXSCREEN) / 2) <= 2);
-        CHECK(std::abs(cy - GetSystemMetrics(SM_CYSCREEN) / 2) <= 2);
+        // Centred from the moment it was shown, wherever it was made.
+        REQUIRE(!box.frames.empty());
+        for (const RECT& r : box.frames) {
+            INFO(str(r));
+            CHECK(centredOnScreen(r));
+        }
         CHECK(IsWindowEnabled(w.hwnd()));
     }
 }
@@ -803,17 +1052,76 @@ TEST_CASE("the win box is the task dialog where visual styles are active, a dial
     RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ThemeActive", REG_SZ, before, DWORD((wcslen(before) + 1) * sizeof(wchar_t)));
 }
 
-// A left click as the player makes it, through the system's input: it reaches
-// only a window that takes input.
-void playerClick(HWND window, POINT at) {
+// A small window of the test's own in a corner of the screen, above the rest,
+// that always takes the mouse: a move over it, sent after other input, tells
+// when the system has handled what came before, whether that reached a window
+// or not (input is handled in the order it came).
+class InputMark {
+public:
+    InputMark() {
+        static const bool registered = registerClass(L"TestInputMark", proc);
+        (void)registered;
+        at_ = {GetSystemMetrics(SM_CXSCREEN) - 4, 4};
+        window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, L"TestInputMark", L"",
+                                  WS_POPUP, at_.x - 4, at_.y - 4, 8, 8, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(window_, SW_SHOWNOACTIVATE);
+    }
+    ~InputMark() { DestroyWindow(window_); }
+    InputMark(const InputMark&) = delete;
+    InputMark& operator=(const InputMark&) = delete;
+    POINT at() const { return at_; }
+    static inline int moves = 0;
+
+private:
+    static LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m == WM_MOUSEMOVE)
+            ++moves;
+        return DefWindowProcW(h, m, w, l);
+    }
+    HWND window_;
+    POINT at_;
+};
+
+INPUT mouseTo(POINT p) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    // The middle of the pixel, on the system's scale of 65536 to the screen.
+    in.mi.dx = LONG((2LL * p.x + 1) * 65536 / (2LL * GetSystemMetrics(SM_CXSCREEN)));
+    in.mi.dy = LONG((2LL * p.y + 1) * 65536 / (2LL * GetSystemMetrics(SM_CYSCREEN)));
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return in;
+}
+
+// The top-level window that is seen at a point of the screen.
+HWND topWindowAt(POINT p) {
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        RECT r;
+        if (IsWindowVisible(h) && GetWindowRect(h, &r) && PtInRect(&r, p))
+            return h;
+    }
+    return nullptr;
+}
+
+// A left click as the player makes it, through the system's input, at a point
+// of a window's client area: it reaches only a window that takes input. Done
+// once the system has handled it.
+// Runs inside boxes' loops too, so it fails by CHECK, never by throwing.
+bool playerClick(HWND window, POINT at) {
+    static InputMark mark;
     ClientToScreen(window, &at);
-    SetCursorPos(at.x, at.y);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof(INPUT));
-    pump(100);
+    // Nothing lies over that point: a box there would take the click itself.
+    const bool uncovered = topWindowAt(at) == GetAncestor(window, GA_ROOT);
+    CHECK_MESSAGE(uncovered, "another window lies over " << at.x << "," << at.y);
+    if (!uncovered)
+        return false;
+    INPUT in[4] = {mouseTo(at), {}, {}, mouseTo(mark.at())};
+    in[1].type = in[2].type = INPUT_MOUSE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    const int before = InputMark::moves;
+    const bool sent = SendInput(4, in, sizeof(INPUT)) == 4 && pumpUntil([&] { return InputMark::moves > before; });
+    CHECK_MESSAGE(sent, "the system did not take the input");
+    return sent;
 }
 
 // A mismatch, then New Game with the back picture gone: the error box is open
@@ -832,7 +1140,7 @@ TEST_CASE("a box opened while another is open keeps the older one and the window
             other = Cards[n];
     const POINT middle{other->GetLeft() + 60, other->GetTop() + 63};
     // The player's click gets through while no box is open.
-    playerClick(w.hwnd(), {x->GetLeft() + 60, x->GetTop() + 63});
+    REQUIRE(playerClick(w.hwnd(), {x->GetLeft() + 60, x->GetTop() + 63}));
     REQUIRE(ClickCount == 1);
     click(y);
     REQUIRE(f.Timer1->Enabled);
@@ -840,53 +1148,50 @@ TEST_CASE("a box opened while another is open keeps the older one and the window
 
     std::vector<HWND> seen;  // the boxes, oldest first
     bool olderDisabled = false, windowDisabled = false, secondOwnedByFirst = false, windowDisabledAfter = false,
-         olderEnabledAfter = false, firstOwnsWhatComes = false;
+         olderEnabledAfter = false, firstOwnsWhatComes = false, firstOwnedByWindow = false;
     int clicksWhileOpen = -1;
     std::vector<TObject*> clicked;
     other->OnClick = [&](TObject* s) { clicked.push_back(s); };
-    // Closes the newest box once both are open, then the first. The click in
-    // between runs the loop, which must not run this again meanwhile.
-    static std::function<void()> step;
-    bool stepping = false;
-    step = [&] {
-        if (stepping)
-            return;
-        stepping = true;
-        std::vector<HWND> boxes;
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND h, LPARAM p) {
-                wchar_t cls[16] = {};
-                GetClassNameW(h, cls, 16);
-                if (IsWindowVisible(h) && lstrcmpW(cls, L"#32770") == 0)
-                    reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&boxes));
-        for (HWND b : boxes)
-            if (std::find(seen.begin(), seen.end(), b) == seen.end())
-                seen.push_back(b);
-        if (seen.size() == 1 && boxes.size() == 1)
-            firstOwnsWhatComes = detail::BoxOwner() == seen[0];
-        if (seen.size() == 2 && boxes.size() == 2 && clicksWhileOpen < 0) {
-            olderDisabled = !IsWindowEnabled(seen[0]);
-            windowDisabled = !IsWindowEnabled(w.hwnd());
-            secondOwnedByFirst = GetWindow(seen[1], GW_OWNER) == seen[0];
-            playerClick(w.hwnd(), middle);
-            clicksWhileOpen = int(clicked.size());
-            SendMessageW(seen[1], WM_COMMAND, IDOK, 0);
-        } else if (seen.size() == 2 && boxes.size() == 1 && clicksWhileOpen >= 0) {
-            windowDisabledAfter = !IsWindowEnabled(w.hwnd());
-            olderEnabledAfter = IsWindowEnabled(seen[0]);
-            SendMessageW(seen[0], WM_COMMAND, IDOK, 0);
-        }
-        stepping = false;
-    };
-    const UINT_PTR poll = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) { step(); });
-    SendMessageW(HwndOf(*f.Button1), BM_CLICK, 0, 0);  // the deal fails: the first box, until both are closed
-    KillTimer(nullptr, poll);
-    step = nullptr;
+    // Another window of the program is active: the boxes' owners are chosen by
+    // the layer, not taken from the active window.
+    const HWND elsewhere = CreateWindowExW(0, L"Static", L"elsewhere", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                           nullptr, nullptr, nullptr);
+    ShowWindow(elsewhere, SW_SHOWNORMAL);
+    SetForegroundWindow(elsewhere);
+    REQUIRE(GetActiveWindow() == elsewhere);
+    REQUIRE(IsWindowVisible(w.hwnd()));
+    // The first box: nothing but looked at, until the second has come and gone;
+    // the second: looked at, a click on the window, closed; then the first closed.
+    BoxEvents events(
+        [&](HWND box) {
+            seen.push_back(box);
+            if (seen.size() == 1) {
+                firstOwnsWhatComes = detail::BoxOwner() == box;
+                firstOwnedByWindow = GetWindow(box, GW_OWNER) == w.hwnd();
+            } else if (seen.size() == 2) {
+                olderDisabled = !IsWindowEnabled(seen[0]);
+                windowDisabled = !IsWindowEnabled(w.hwnd());
+                secondOwnedByFirst = GetWindow(box, GW_OWNER) == seen[0];
+                playerClick(w.hwnd(), middle);
+                clicksWhileOpen = int(clicked.size());
+                SendMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+        },
+        [&](HWND box) {
+            if (seen.size() == 2 && box == seen[1]) {
+                windowDisabledAfter = !IsWindowEnabled(w.hwnd());
+                olderEnabledAfter = IsWindowEnabled(seen[0]);
+                SendMessageW(seen[0], WM_COMMAND, IDOK, 0);
+            }
+        });
+    // The deal fails: the first box, until both are closed. The button's own
+    // click would take the focus, and with it activate the window: its command
+    // comes as the button sends it.
+    const HWND button = HwndOf(*f.Button1);
+    SendMessageW(w.hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    DestroyWindow(elsewhere);
     REQUIRE(seen.size() == 2);
+    CHECK(firstOwnedByWindow);
     CHECK(firstOwnsWhatComes);  // what the layer gives the system (Wine finds that owner by itself as well)
     CHECK(secondOwnedByFirst);
     CHECK(olderDisabled);
@@ -1103,10 +1408,12 @@ class Win32Board final : public rules::Board {
 public:
     explicit Win32Board(Window& w) : w_(w) {}
     TForm1& form() override { return *w_.form; }
-    // As the system passes the player's mouse on: nothing while the window is
-    // disabled (a box is open).
+    // The mouse as the form gets it; while a box is open, through the system's
+    // input, which is what keeps the player's clicks away from the window then.
     void clickCard(TImage* card) override {
-        if (IsWindowEnabled(w_.hwnd()))
+        if (boxOpen())
+            playerClick(w_.hwnd(), {card->GetLeft() + 60, card->GetTop() + 63});
+        else
             click(card);
     }
     void doubleClickCard(TImage* card) override {
@@ -1117,8 +1424,11 @@ public:
         SendMessageW(f, WM_LBUTTONUP, 0, at(card, 60, 63));
     }
     void clickNewGame() override {
-        if (IsWindowEnabled(w_.hwnd()))
-            SendMessageW(HwndOf(*w_.form->Button1), BM_CLICK, 0, 0);
+        const HWND button = HwndOf(*w_.form->Button1);
+        if (boxOpen())
+            playerClick(button, {48, 24});
+        else
+            SendMessageW(button, BM_CLICK, 0, 0);
     }
     std::uint32_t colourOf(TImage* card) override { return colourAt(card); }
     std::uint32_t windowColour() override { return rgbOf(GetSysColor(COLOR_BTNFACE)); }
@@ -1144,9 +1454,8 @@ public:
             b.errorIcon = s.hasIcon;
             for (const auto& t : s.buttons)
                 b.buttons.push_back(utf8(t));
-            const int cx = (s.frame.left + s.frame.right) / 2, cy = (s.frame.top + s.frame.bottom) / 2;
-            b.centred = std::abs(cx - GetSystemMetrics(SM_CXSCREEN) / 2) <= 2 &&
-                        std::abs(cy - GetSystemMetrics(SM_CYSCREEN) / 2) <= 2;
+            // From the moment it was shown until it was closed.
+            b.centred = !s.frames.empty() && std::all_of(s.frames.begin(), s.frames.end(), centredOnScreen);
             out.push_back(b);
         }
         return out;
@@ -1155,6 +1464,7 @@ public:
     bool timerRunning() override { return w_.form->Timer1->Impl().id != 0; }
 
 private:
+    bool boxOpen() const { return closer_ && closer_->handling(); }
     Window& w_;
     std::unique_ptr<BoxCloser> closer_;
 };
