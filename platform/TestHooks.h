@@ -17,6 +17,8 @@ int TimerStarts();
 #ifdef _WIN32
 // The win box as the dialog of our own even where the task dialog could show.
 void SetTaskDialogAllowed(bool allowed);
+// How many objects for assistive technology are not yet freed.
+int LiveAccessibleObjects();
 #else
 // Points the drive folders, where the Windows paths that the program names lie,
 // at other folders (tests use temporary ones); an empty list restores the defaults.
