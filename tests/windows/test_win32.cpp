@@ -1243,7 +1243,7 @@ TEST_CASE("a point on the panel finds its caption; a point on a card finds the c
 
 // While the window is minimized what it holds is invisible; while a box is
 // open it is unavailable, and a screen reader is told of each change.
-TEST_CASE("minimized, the window's parts are invisible; with a box open, unavailable, and the reader is told") {
+TEST_CASE("the window's parts are invisible while it is minimized and unavailable while a box is open; the reader is told") {
     Window w;
     Reader acc(w.hwnd());
     const LONG ids[] = {CHILDID_SELF, kPanel, cardId(1, 1), cardId(3, 4), kButton};
@@ -1676,7 +1676,8 @@ TEST_CASE("a press from another process returns before the box it opens is close
 
 // Accessibility's libraries come from the system's folder: a file of the same
 // name beside the program is never loaded for one. Wine prefers its own
-// libraries; told to prefer files (oleacc=n,b), it searches as Windows does,
+// libraries; told to prefer files for a program (its per-program setting, for
+// a copy of the program under a name of its own), it searches as Windows does,
 // the program's folder first.
 TEST_CASE("a library planted beside the program is not taken for the system's" *
           doctest::skip(!std::getenv("MEMORYGAME_EXE") || !std::getenv("MEMORYGAME_PLANTED_LIBRARY"))) {
@@ -1685,20 +1686,21 @@ TEST_CASE("a library planted beside the program is not taken for the system's" *
     REQUIRE(GetTempPathW(MAX_PATH, temp));
     const std::wstring folder = std::wstring(temp) + L"planted-" + std::to_wstring(GetCurrentProcessId());
     REQUIRE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring name = L"planted-memorygame.exe", program = folder + L"\\" + name,
+                       library = folder + L"\\oleacc.dll",
+                       settings = L"Software\\Wine\\AppDefaults\\" + name;
     const std::string planted = std::getenv("MEMORYGAME_PLANTED_LIBRARY");
-    const std::wstring program = folder + L"\\memorygame.exe", library = folder + L"\\oleacc.dll";
     REQUIRE(CopyFileW(Program::exe().c_str(), program.c_str(), FALSE));
     REQUIRE(CopyFileW(std::wstring(planted.begin(), planted.end()).c_str(), library.c_str(), FALSE));
-    wchar_t overrides[512] = {};
-    const DWORD had = GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 512);
-    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", (std::wstring(overrides) + (had ? L";" : L"") + L"oleacc=n,b").c_str());
+    const wchar_t files[] = L"native,builtin";
+    REQUIRE(RegSetKeyValueW(HKEY_CURRENT_USER, (settings + L"\\DllOverrides").c_str(), L"oleacc", REG_SZ, files,
+                            sizeof files) == ERROR_SUCCESS);
     {
         Program game(SW_SHOWNORMAL, program);
-        SetEnvironmentVariableW(L"WINEDLLOVERRIDES", had ? overrides : nullptr);
         CHECK(game.askObject() > 0);  // served, by the system's library
         CHECK(game.close() == 0);
     }
-    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", had ? overrides : nullptr);
+    RegDeleteTreeW(HKEY_CURRENT_USER, settings.c_str());
     DeleteFileW(program.c_str());
     DeleteFileW(library.c_str());
     RemoveDirectoryW(folder.c_str());
