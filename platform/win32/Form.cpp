@@ -53,7 +53,7 @@ LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (!f)
         return DefWindowProcW(h, m, w, l);
     Native& n = f->Native();
-    if (m == PressMessage() && m) {
+    if (const UINT press = PressMessage(); press && m == press) {
         HandlePress(*f, w);
         return 0;
     }

@@ -28,7 +28,7 @@ struct Native {
     RECT placedOn{};             // the work area it was last placed on
     SIZE designed{};             // its client size until it is first shown, which places it
     bool everShown = false;
-    IAccessible* accessible = nullptr;  // made at a client's first question
+    IAccessible* accessible = nullptr;  // a form's or a panel's, made at a client's first question
     ~Native();
 };
 
