@@ -32,6 +32,45 @@ std::vector<TControl*> AccessibleChildren(const TForm& form) {
     return all;
 }
 
+TControl* AccessibleNeighbour(const TForm& form, const TControl& from, AccessibleDirection direction) {
+    struct Span {
+        int begin, end;
+    };
+    // Along the move and across it, in the direction's own sense: what lies
+    // beyond `from` begins at or after its end along.
+    auto along = [direction](const TControl& c) -> Span {
+        switch (direction) {
+        case AccessibleDirection::Down:
+            return {c.GetTop(), c.GetTop() + c.GetHeight()};
+        case AccessibleDirection::Up:
+            return {-(c.GetTop() + c.GetHeight()), -c.GetTop()};
+        case AccessibleDirection::Right:
+            return {c.GetLeft(), c.GetLeft() + c.GetWidth()};
+        case AccessibleDirection::Left:
+            break;
+        }
+        return {-(c.GetLeft() + c.GetWidth()), -c.GetLeft()};
+    };
+    auto across = [direction](const TControl& c) -> Span {
+        if (direction == AccessibleDirection::Up || direction == AccessibleDirection::Down)
+            return {c.GetLeft(), c.GetLeft() + c.GetWidth()};
+        return {c.GetTop(), c.GetTop() + c.GetHeight()};
+    };
+    const Span start = along(from), side = across(from);
+    TControl* best = nullptr;
+    int bestGap = 0;
+    for (TControl* c : AccessibleChildren(form)) {
+        const Span a = along(*c), x = across(*c);
+        if (c == &from || a.begin < start.end || x.end <= side.begin || x.begin >= side.end)
+            continue;
+        if (!best || a.begin - start.end < bestGap) {
+            best = c;
+            bestGap = a.begin - start.end;
+        }
+    }
+    return best;
+}
+
 String AccessibleName(const TImage& image) {
     std::vector<int> tops, lefts;
     if (const TComponent* form = image.Owner())

@@ -21,6 +21,8 @@ void SetTaskDialogAllowed(bool allowed);
 // gives a process's first show of a window without an owner the value that
 // its launcher passed (Wine never does).
 void SetFirstShowGiven(int command);
+// How many objects for assistive technology are not yet freed.
+int LiveAccessibleObjects();
 #else
 // Points the drive folders, where the Windows paths that the program names lie,
 // at other folders (tests use temporary ones); an empty list restores the defaults.

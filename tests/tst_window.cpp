@@ -1,5 +1,6 @@
 // The main window: its controls, their places, texts and fonts, its placement
 // on the work area, the keyboard, and what showing it sets up.
+#include "GameRules.h"
 #include "GameSupport.h"
 
 #include "platform/Dialogs.h"
@@ -524,28 +525,70 @@ private slots:
         QVERIFY(a->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()).isEmpty());
         form->Button1Click(form->Button1);
         QCOMPARE(a->text(QAccessible::Description), QStringLiteral("face down"));
-        // Pressed: clicked as the mouse clicks it, and it shows its face.
+        // Pressed: clicked as the mouse clicks it, from the loop, and it shows
+        // its face.
         a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(ClickCount, 0);
+        QTRY_COMPARE(ClickCount, 1);
         QCOMPARE(FirstCard, card);
-        QCOMPARE(ClickCount, 1);
         QCOMPARE(a->text(QAccessible::Description), QStringLiteral("images (%1).bmp").arg(card->Tag));
     }
 
-    // A press while a box is open does nothing, as a click does nothing then.
+    // A press does nothing while a box is open, as a click does nothing then:
+    // neither one asked while it is open (nor after it closes), nor one asked
+    // before it opened that the box's own loop comes to.
+    void accessiblePressWhileABoxIsOpen_data() {
+        QTest::addColumn<bool>("askedWhileOpen");
+        QTest::newRow("asked while the box is open") << true;
+        QTest::newRow("asked before the box opened") << false;
+    }
     void accessiblePressWhileABoxIsOpen() {
+        QFETCH(bool, askedWhileOpen);
         PictureSet pictures;
         auto form = shownForm();
         form->Button1Click(form->Button1);
-        const int before = ClickCount;
-        BoxCloser boxes([&](QMessageBox*) {
+        auto press = [&] {
             QAccessible::queryAccessibleInterface(widget(form->Image2))
                 ->actionInterface()
                 ->doAction(QAccessibleActionInterface::pressAction());
+        };
+        BoxCloser boxes([&](QMessageBox*) {
+            if (askedWhileOpen)
+                press();
         });
+        if (!askedWhileOpen)
+            press();
         ShowMessage(u"x");
         QCOMPARE(boxes.seen.size(), std::size_t(1));
-        QCOMPARE(ClickCount, before);
+        QCoreApplication::processEvents();  // and whatever was posted meanwhile
+        QCOMPARE(ClickCount, 0);
         QCOMPARE(FirstCard, nullptr);
+    }
+
+    // A press is the client's call into the game: it returns at once, and the
+    // box it opens (the win message at the sixth pair) comes after, from the loop.
+    void accessiblePressReturnsBeforeTheBox() {
+        PictureSet pictures;
+        auto form = shownForm();
+        form->Button1Click(form->Button1);
+        for (int v = 1; v <= 5; ++v) {
+            TImage* a = rules::cardWith(v);
+            form->click(a);
+            form->click(rules::cardWith(v, a));
+        }
+        TImage* first = rules::cardWith(6);
+        form->click(first);
+        bool calling = false, openedDuringCall = false;
+        BoxCloser boxes([&](QMessageBox*) { openedDuringCall = calling; });
+        calling = true;
+        QAccessible::queryAccessibleInterface(widget(rules::cardWith(6, first)))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        calling = false;
+        QVERIFY(boxes.seen.empty());
+        QTRY_COMPARE(boxes.seen.size(), std::size_t(1));
+        QVERIFY(!openedDuringCall);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("PARAB\u00C9NS, vc venceu!!!!"));
     }
 
     // The program's own start-up: the first form is the main window, shown by the

@@ -143,6 +143,9 @@ private:
 
 // A card for assistive technology: a graphic that can be pressed, named by its
 // place and described by what it shows. Pressing it clicks it as the mouse does.
+// The press is posted, so that the client's call returns at once even when the
+// click opens a box; while a box is open, then or when the press comes to be
+// run, it does nothing, as a click does nothing then.
 class CardAccessible final : public QAccessibleWidget {
 public:
     explicit CardAccessible(ImageWidget* w) : QAccessibleWidget(w, QAccessible::Graphic), card_(w->owner()) {}
@@ -156,10 +159,21 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
     void doAction(const QString& action) override {
-        // While a box is open no click reaches the window, and no press does.
-        const QWidget* modal = QApplication::activeModalWidget();
-        if (action == pressAction() && (!modal || modal == widget()->window()))
-            Dispatch(card_->OnClick, card_);
+        QWidget* w = widget();
+        const auto open = [w] {
+            const QWidget* modal = QApplication::activeModalWidget();
+            return modal && modal != w->window();
+        };
+        if (action != pressAction() || open())
+            return;
+        TImage* card = card_;
+        QMetaObject::invokeMethod(
+            w,
+            [card, open] {
+                if (!open())
+                    Dispatch(card->OnClick, card);
+            },
+            Qt::QueuedConnection);
     }
 
 private:

@@ -1,25 +1,40 @@
 // The form's client area for assistive technology (IAccessible): its children
 // are the panel's caption, the picture controls, which have no windows of
-// their own, and the push button, the system's own object. The same names,
-// descriptions and order as on every system (Accessibility.h).
+// their own, and the push button. The panel and the button are windows: each
+// is also an object of its own, the panel's served here, the button's the
+// system's. The same names, descriptions and order as on every system
+// (Accessibility.h).
 #include "Win32Bridge.h"
 
 #include "platform/Accessibility.h"
 
 #include <oleacc.h>
 
+#include <string>
 #include <vector>
 
 namespace vcl::detail {
 namespace {
 
-// Accessibility's libraries, loaded when a client first asks: a game nobody
-// reads costs nothing of them at start-up.
+// Accessibility's libraries, loaded when a client first asks (a game nobody
+// reads costs nothing of them at start-up), and only from the system's own
+// folder: a file of the same name beside the program is never taken for one.
+HMODULE systemLibrary(const wchar_t* name) {
+    if (HMODULE module = GetModuleHandleW(name))
+        return module;
+    HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!module && GetLastError() == ERROR_INVALID_PARAMETER) {  // a Windows 7 without the flag
+        wchar_t folder[MAX_PATH];
+        const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+        if (n > 0 && n < MAX_PATH)
+            module = LoadLibraryW((std::wstring(folder, n) + L"\\" + name).c_str());
+    }
+    return module;
+}
+
 template <class F>
 F function(const wchar_t* library, const char* name) {
-    HMODULE module = GetModuleHandleW(library);
-    if (!module)
-        module = LoadLibraryW(library);
+    const HMODULE module = systemLibrary(library);
     return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
 }
 
@@ -29,49 +44,83 @@ BSTR text(const String& s) {
 }
 
 HRESULT answer(BSTR* out, const String& s) {
-    if (!out)
-        return E_INVALIDARG;
     *out = text(s);
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-void empty(VARIANT* v) {
-    v->vt = VT_EMPTY;
+HRESULT nothing(BSTR* out) {
+    *out = nullptr;
+    return S_FALSE;
 }
+
+void empty(VARIANT* v) { v->vt = VT_EMPTY; }
 
 void number(VARIANT* v, LONG n) {
     v->vt = VT_I4;
     v->lVal = n;
 }
 
-// The system's own object for a window, where it has one.
+// The system's own object for a window.
 IDispatch* standardObject(HWND h, LONG id) {
     static const auto create =
         function<HRESULT(WINAPI*)(HWND, LONG, REFIID, void**)>(L"oleacc.dll", "CreateStdAccessibleObject");
     void* object = nullptr;
-    if (!create || FAILED(create(h, id, __uuidof(IDispatch), &object)))
+    if (!h || !create || FAILED(create(h, id, __uuidof(IDispatch), &object)))
         return nullptr;
     return static_cast<IDispatch*>(object);
 }
 
-class FormAccessible final : public IAccessible {
-public:
-    explicit FormAccessible(TForm& form) : form_(&form) {}
+// The interface's type information, which late binding goes through: the
+// system registers it with oleacc.dll.
+ITypeInfo* loadTypeInfo() {
+    static constexpr GUID kLibrary = {0x1ea4dbf0, 0x3c3b, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+    static const auto load = function<HRESULT(WINAPI*)(REFGUID, WORD, WORD, LCID, ITypeLib**)>(L"oleaut32.dll", "LoadRegTypeLib");
+    ITypeLib* library = nullptr;
+    if (!load || FAILED(load(kLibrary, 1, 1, LOCALE_NEUTRAL, &library)))
+        return nullptr;
+    ITypeInfo* info = nullptr;
+    if (FAILED(library->GetTypeInfoOfGuid(__uuidof(IAccessible), &info)))
+        info = nullptr;
+    library->Release();
+    return info;
+}
 
-    // The form is going: clients that still hold the object are told so.
-    void disconnect() { form_ = nullptr; }
+int live = 0;  // objects not yet freed, for the tests
+
+// A client area for assistive technology: a form's, whose children are its
+// controls, or the panel's own window's, which has none.
+class ClientAccessible final : public IAccessible, public IOleWindow {
+public:
+    ClientAccessible(TForm& form, TControl* own) : form_(&form), own_(own) { ++live; }
+    ~ClientAccessible() {
+        if (dispatch_)
+            dispatch_->Release();
+        if (info_)
+            info_->Release();
+        --live;
+    }
+
+    // The form or the control is going: clients that still hold the object
+    // are told so.
+    void disconnect() {
+        form_ = nullptr;
+        own_ = nullptr;
+    }
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out)
             return E_POINTER;
-        if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) || iid == __uuidof(IAccessible)) {
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) || iid == __uuidof(IAccessible))
             *out = static_cast<IAccessible*>(this);
-            AddRef();
-            return S_OK;
+        else if (iid == __uuidof(IOleWindow))
+            *out = static_cast<IOleWindow*>(this);
+        else {
+            *out = nullptr;
+            return E_NOINTERFACE;
         }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
     ULONG STDMETHODCALLTYPE Release() override {
@@ -81,25 +130,65 @@ public:
         return n;
     }
 
-    // IDispatch: not offered; clients call the interface itself.
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-        if (n)
-            *n = 0;
+    // IOleWindow: the window it belongs to (WindowFromAccessibleObject asks).
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
+        if (!window)
+            return E_POINTER;
+        *window = nullptr;
+        if (!form_)
+            return CO_E_OBJNOTCONNECTED;
+        *window = ownWindow();
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+
+    // IDispatch, for clients that bind late, through the system's own
+    // dispatcher over the interface's type information. Where the system has
+    // none, there is nothing to bind through: no type information, and
+    // E_NOTIMPL for names and calls (clients call the interface itself).
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+        if (!n)
+            return E_POINTER;
+        *n = typeInfo() ? 1 : 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** out) override {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        ITypeInfo* info = typeInfo();
+        if (index != 0 || !info)
+            return DISP_E_BADINDEX;
+        info->AddRef();
+        *out = info;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
+        IDispatch* d = dispatcher();
+        if (!d)
+            return E_NOTIMPL;
+        const HRESULT r = d->GetIDsOfNames(iid, names, count, locale, ids);
+        d->Release();
+        return r;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                     EXCEPINFO* exception, UINT* argument) override {
+        IDispatch* d = dispatcher();
+        if (!d)
+            return E_NOTIMPL;
+        const HRESULT r = d->Invoke(id, iid, locale, flags, params, result, exception, argument);
+        d->Release();
+        return r;
     }
 
     // IAccessible
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
         if (!parent)
             return E_POINTER;
+        *parent = nullptr;
         if (!form_)
             return CO_E_OBJNOTCONNECTED;
-        *parent = standardObject(HwndOf(*form_), OBJID_WINDOW);
+        *parent = standardObject(ownWindow(), OBJID_WINDOW);
         return *parent ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
@@ -107,7 +196,7 @@ public:
             return E_POINTER;
         if (!form_)
             return CO_E_OBJNOTCONNECTED;
-        *count = LONG(AccessibleChildren(*form_).size());
+        *count = LONG(children().size());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) override {
@@ -115,14 +204,19 @@ public:
             return E_POINTER;
         *out = nullptr;
         TControl* c = nullptr;
-        if (HRESULT r = controlOf(child, c); r != S_OK || !c)
-            return r == S_OK ? E_INVALIDARG : r;
-        // The push button is a window of the system's own class: its own object.
-        if (const HWND h = HwndOf(*c); h && dynamic_cast<TButton*>(c))
-            *out = standardObject(h, OBJID_WINDOW);
-        return *out ? S_OK : S_FALSE;  // the others are simple elements of this one
+        if (HRESULT r = controlOf(child, c); r != S_OK)
+            return r;
+        if (child.lVal == CHILDID_SELF)
+            return E_INVALIDARG;
+        // A control with a window of its own is an object of its own, its
+        // window's; the picture controls are simple elements of this one.
+        *out = standardObject(HwndOf(*c), OBJID_WINDOW);
+        return *out ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+        if (!name)
+            return E_POINTER;
+        *name = nullptr;
         TControl* c = nullptr;
         if (HRESULT r = controlOf(child, c); r != S_OK)
             return r;
@@ -132,116 +226,118 @@ public:
             return answer(name, AccessibleName(*image));
         return answer(name, static_cast<TTextControl*>(c)->GetCaption());
     }
-    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT, BSTR* value) override {
-        if (value)
-            *value = nullptr;
-        return S_FALSE;
-    }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override { return noText(child, value); }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
+        if (!description)
+            return E_POINTER;
+        *description = nullptr;
         TControl* c = nullptr;
         if (HRESULT r = controlOf(child, c); r != S_OK)
             return r;
         if (auto* image = dynamic_cast<TImage*>(c))
             return answer(description, AccessibleDescription(*image));
-        if (description)
-            *description = nullptr;
         return S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-        TControl* c = nullptr;
         if (!role)
             return E_POINTER;
+        empty(role);
+        TControl* c = nullptr;
         if (HRESULT r = controlOf(child, c); r != S_OK)
             return r;
-        number(role, !c                             ? ROLE_SYSTEM_CLIENT
-                     : dynamic_cast<TImage*>(c)     ? ROLE_SYSTEM_GRAPHIC
-                     : dynamic_cast<TButton*>(c)    ? ROLE_SYSTEM_PUSHBUTTON
-                                                    : ROLE_SYSTEM_STATICTEXT);
+        number(role, !c                          ? ROLE_SYSTEM_CLIENT
+                     : dynamic_cast<TImage*>(c)  ? ROLE_SYSTEM_GRAPHIC
+                     : dynamic_cast<TButton*>(c) ? ROLE_SYSTEM_PUSHBUTTON
+                                                 : ROLE_SYSTEM_STATICTEXT);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
-        TControl* c = nullptr;
         if (!state)
             return E_POINTER;
+        empty(state);
+        TControl* c = nullptr;
         if (HRESULT r = controlOf(child, c); r != S_OK)
             return r;
+        const HWND form = HwndOf(*form_);
         LONG s = 0;
-        if (c && dynamic_cast<TPanel*>(c))
+        if (!IsWindowVisible(form) || IsIconic(form))
+            s |= STATE_SYSTEM_INVISIBLE;
+        if (!IsWindowEnabled(form))  // a box is open
+            s |= STATE_SYSTEM_UNAVAILABLE;
+        if (dynamic_cast<TPanel*>(c))
             s |= STATE_SYSTEM_READONLY;
-        if (c && dynamic_cast<TButton*>(c)) {
+        if (dynamic_cast<TButton*>(c)) {
             s |= STATE_SYSTEM_FOCUSABLE;
             if (GetFocus() == HwndOf(*c))
                 s |= STATE_SYSTEM_FOCUSED;
         }
-        if (!IsWindowEnabled(HwndOf(*form_)))  // a box is open
-            s |= STATE_SYSTEM_UNAVAILABLE;
         number(state, s);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* help) override {
-        if (help)
-            *help = nullptr;
-        return S_FALSE;
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override { return noText(child, help); }
+    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) override {
+        if (!file || !topic)
+            return E_POINTER;
+        *topic = 0;
+        return noText(child, file);
     }
-    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, LONG* topic) override {
-        if (file)
-            *file = nullptr;
-        if (topic)
-            *topic = 0;
-        return S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT, BSTR* shortcut) override {
-        if (shortcut)
-            *shortcut = nullptr;
-        return S_FALSE;
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
+        return noText(child, shortcut);
     }
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
         if (!focus)
             return E_POINTER;
+        empty(focus);
         if (!form_)
             return CO_E_OBJNOTCONNECTED;
-        empty(focus);
-        const std::vector<TControl*> children = AccessibleChildren(*form_);
-        for (std::size_t i = 0; i < children.size(); ++i)
-            if (const HWND h = HwndOf(*children[i]); h && h == GetFocus())
+        const HWND f = GetFocus();
+        if (!f)
+            return S_FALSE;
+        if (f == ownWindow())
+            number(focus, CHILDID_SELF);
+        const std::vector<TControl*> all = children();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (HwndOf(*all[i]) == f)
                 number(focus, LONG(i + 1));
         return focus->vt == VT_EMPTY ? S_FALSE : S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
-        if (selection)
-            empty(selection);
-        return S_FALSE;
+        if (!selection)
+            return E_POINTER;
+        empty(selection);
+        return form_ ? S_FALSE : CO_E_OBJNOTCONNECTED;
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+        if (!action)
+            return E_POINTER;
+        *action = nullptr;
         TControl* c = nullptr;
         if (HRESULT r = controlOf(child, c); r != S_OK)
             return r;
-        if (c && (dynamic_cast<TImage*>(c) || dynamic_cast<TButton*>(c)))
+        if (dynamic_cast<TImage*>(c) || dynamic_cast<TButton*>(c))
             return answer(action, u"Press");
-        if (action)
-            *action = nullptr;
         return S_FALSE;
     }
-    HRESULT STDMETHODCALLTYPE accSelect(LONG, VARIANT) override { return S_FALSE; }
-    HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
+    HRESULT STDMETHODCALLTYPE accSelect(LONG, VARIANT child) override {
         TControl* c = nullptr;
+        const HRESULT r = controlOf(child, c);
+        return r == S_OK ? S_FALSE : r;
+    }
+    HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
         if (!left || !top || !width || !height)
             return E_POINTER;
+        TControl* c = nullptr;
         if (HRESULT r = controlOf(child, c); r != S_OK)
             return r;
-        const HWND form = HwndOf(*form_);
-        RECT r;
-        if (c)
-            r = BoundsOf(*c);
-        else
-            GetClientRect(form, &r);
-        MapWindowPoints(form, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        const RECT r = onScreen(c);
         *left = r.left;
         *top = r.top;
         *width = r.right - r.left;
         *height = r.bottom - r.top;
         return S_OK;
     }
+    // Up, down, left and right by place on the form; next and previous in
+    // reading order; the first and last child from the client area itself.
     HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
         if (!end)
             return E_POINTER;
@@ -249,16 +345,36 @@ public:
         TControl* c = nullptr;
         if (HRESULT r = controlOf(start, c); r != S_OK)
             return r;
-        const LONG count = LONG(AccessibleChildren(*form_).size()), at = start.lVal;
+        const std::vector<TControl*> all = children();
+        const LONG count = LONG(all.size()), at = start.lVal;
+        const bool self = at == CHILDID_SELF;
         LONG to = 0;
-        if (!c && direction == NAVDIR_FIRSTCHILD)
-            to = 1;
-        else if (!c && direction == NAVDIR_LASTCHILD)
-            to = count;
-        else if (c && (direction == NAVDIR_NEXT || direction == NAVDIR_DOWN || direction == NAVDIR_RIGHT))
-            to = at < count ? at + 1 : 0;
-        else if (c && (direction == NAVDIR_PREVIOUS || direction == NAVDIR_UP || direction == NAVDIR_LEFT))
-            to = at > 1 ? at - 1 : 0;
+        switch (direction) {
+        case NAVDIR_FIRSTCHILD:
+            to = self && count ? 1 : 0;
+            break;
+        case NAVDIR_LASTCHILD:
+            to = self ? count : 0;
+            break;
+        case NAVDIR_NEXT:
+            to = !self && at < count ? at + 1 : 0;
+            break;
+        case NAVDIR_PREVIOUS:
+            to = !self && at > 1 ? at - 1 : 0;
+            break;
+        case NAVDIR_UP:
+        case NAVDIR_DOWN:
+        case NAVDIR_LEFT:
+        case NAVDIR_RIGHT:
+            if (!self)
+                to = idOf(AccessibleNeighbour(*form_, *c, direction == NAVDIR_UP     ? AccessibleDirection::Up
+                                                          : direction == NAVDIR_DOWN ? AccessibleDirection::Down
+                                                          : direction == NAVDIR_LEFT ? AccessibleDirection::Left
+                                                                                     : AccessibleDirection::Right));
+            break;
+        default:
+            return E_INVALIDARG;
+        }
         if (!to)
             return S_FALSE;
         number(end, to);
@@ -267,81 +383,162 @@ public:
     HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* hit) override {
         if (!hit)
             return E_POINTER;
+        empty(hit);
         if (!form_)
             return CO_E_OBJNOTCONNECTED;
-        empty(hit);
-        const HWND form = HwndOf(*form_);
-        POINT p{x, y};
-        ScreenToClient(form, &p);
-        RECT client;
-        GetClientRect(form, &client);
-        if (!PtInRect(&client, p))
+        const POINT p{x, y};
+        RECT r = onScreen(own_);
+        if (!PtInRect(&r, p))
             return S_FALSE;
         number(hit, CHILDID_SELF);
-        const std::vector<TControl*> children = AccessibleChildren(*form_);
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            const RECT r = BoundsOf(*children[i]);
-            if (PtInRect(&r, p))
-                number(hit, LONG(i + 1));
-        }
+        const std::vector<TControl*> all = children();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (r = onScreen(all[i]); PtInRect(&r, p)) {
+                // A control with a window is found as its own object, which
+                // the lookup goes on into.
+                if (IDispatch* object = standardObject(HwndOf(*all[i]), OBJID_WINDOW)) {
+                    hit->vt = VT_DISPATCH;
+                    hit->pdispVal = object;
+                } else {
+                    number(hit, LONG(i + 1));
+                }
+                break;
+            }
         return S_OK;
     }
     // A press clicks as the mouse does, and like the mouse does nothing while
-    // a box is open.
+    // a box is open. It is posted, so that the client's call returns at once
+    // even when the click opens a box: the form runs it when it gets there,
+    // and the push button's own click does as the system's object does.
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
         TControl* c = nullptr;
         if (HRESULT r = controlOf(child, c); r != S_OK)
             return r;
-        if (!c || dynamic_cast<TPanel*>(c))
+        const HWND form = HwndOf(*form_);
+        BOOL posted = TRUE;
+        if (dynamic_cast<TButton*>(c)) {
+            if (IsWindowEnabled(form))
+                posted = PostMessageW(HwndOf(*c), BM_CLICK, 0, 0);
+        } else if (dynamic_cast<TImage*>(c)) {
+            if (IsWindowEnabled(form))
+                posted = PressMessage() && PostMessageW(form, PressMessage(), WPARAM(child.lVal), 0);
+        } else {
             return DISP_E_MEMBERNOTFOUND;
-        if (IsWindowEnabled(HwndOf(*form_)))
-            Dispatch(c->OnClick, c);
-        return S_OK;
+        }
+        return posted ? S_OK : E_FAIL;
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
 
 private:
-    // The control a child id names; none for the client area itself.
+    // The window whose client area this is.
+    HWND ownWindow() const { return own_ ? HwndOf(*own_) : HwndOf(*form_); }
+    std::vector<TControl*> children() const { return own_ ? std::vector<TControl*>{} : AccessibleChildren(*form_); }
+
+    // The control a child id names; none for the form's client area itself.
     HRESULT controlOf(const VARIANT& child, TControl*& control) const {
         if (!form_)
             return CO_E_OBJNOTCONNECTED;
         if (child.vt != VT_I4)
             return E_INVALIDARG;
-        control = nullptr;
-        if (child.lVal == CHILDID_SELF)
+        if (child.lVal == CHILDID_SELF) {
+            control = own_;
             return S_OK;
-        const std::vector<TControl*> children = AccessibleChildren(*form_);
-        if (child.lVal < 1 || child.lVal > LONG(children.size()))
+        }
+        const std::vector<TControl*> all = children();
+        if (child.lVal < 1 || child.lVal > LONG(all.size()))
             return E_INVALIDARG;
-        control = children[std::size_t(child.lVal - 1)];
+        control = all[std::size_t(child.lVal - 1)];
         return S_OK;
+    }
+    LONG idOf(const TControl* c) const {
+        const std::vector<TControl*> all = children();
+        for (std::size_t i = 0; c && i < all.size(); ++i)
+            if (all[i] == c)
+                return LONG(i + 1);
+        return 0;
+    }
+    // A control's rectangle, or the form's client area, on the screen.
+    RECT onScreen(const TControl* c) const {
+        const HWND form = HwndOf(*form_);
+        RECT r;
+        if (c)
+            r = BoundsOf(*c);
+        else
+            GetClientRect(form, &r);
+        MapWindowPoints(form, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    HRESULT noText(const VARIANT& child, BSTR* out) const {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        TControl* c = nullptr;
+        const HRESULT r = controlOf(child, c);
+        return r == S_OK ? nothing(out) : r;
+    }
+
+    ITypeInfo* typeInfo() {
+        if (!info_ && !infoTried_) {
+            infoTried_ = true;
+            info_ = loadTypeInfo();
+        }
+        return info_;
+    }
+    // The system's dispatcher, made on first use as a part of this object.
+    IDispatch* dispatcher() {
+        static const auto create =
+            function<HRESULT(WINAPI*)(IUnknown*, void*, ITypeInfo*, IUnknown**)>(L"oleaut32.dll", "CreateStdDispatch");
+        if (!dispatch_ && create && typeInfo()) {
+            IAccessible* self = this;
+            if (FAILED(create(self, self, info_, &dispatch_)))
+                dispatch_ = nullptr;
+        }
+        void* d = nullptr;
+        if (!dispatch_ || FAILED(dispatch_->QueryInterface(__uuidof(IDispatch), &d)))
+            return nullptr;
+        return static_cast<IDispatch*>(d);
     }
 
     TForm* form_;
+    TControl* own_;  // the panel, for its window's object
     ULONG refs_ = 1;
+    ITypeInfo* info_ = nullptr;
+    bool infoTried_ = false;
+    IUnknown* dispatch_ = nullptr;
 };
 
-}  // namespace
-
-IAccessible* AccessibleOf(TForm& form) {
-    Native& n = form.Native();
-    if (!n.accessible)
-        n.accessible = new FormAccessible(form);
-    return n.accessible;
+LRESULT serve(IAccessible* object, WPARAM w) {
+    static const auto lresult = function<LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN)>(L"oleacc.dll", "LresultFromObject");
+    return lresult ? lresult(__uuidof(IAccessible), w, object) : 0;
 }
+
+}  // namespace
 
 LRESULT AnswerGetObject(TForm& form, WPARAM w, LPARAM l) {
     if (static_cast<LONG>(l) != OBJID_CLIENT)
         return 0;
-    static const auto lresult = function<LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN)>(L"oleacc.dll", "LresultFromObject");
-    return lresult ? lresult(__uuidof(IAccessible), w, AccessibleOf(form)) : 0;
+    Native& n = form.Native();
+    if (!n.accessible)
+        n.accessible = new ClientAccessible(form, nullptr);
+    return serve(n.accessible, w);
+}
+
+LRESULT AnswerGetObject(TPanel& panel, WPARAM w, LPARAM l) {
+    if (static_cast<LONG>(l) != OBJID_CLIENT || !panel.Parent())
+        return 0;
+    Native& n = panel.Native();
+    if (!n.accessible)
+        n.accessible = new ClientAccessible(*panel.Parent(), &panel);
+    return serve(n.accessible, w);
 }
 
 void ReleaseAccessible(Native& n) {
-    if (n.accessible) {
-        static_cast<FormAccessible*>(n.accessible)->disconnect();
-        n.accessible->Release();
+    if (auto* object = static_cast<ClientAccessible*>(n.accessible)) {
+        object->disconnect();
+        // What clients in other processes hold of it is let go of now.
+        CoDisconnectObject(static_cast<IAccessible*>(object), 0);
+        object->Release();
         n.accessible = nullptr;
     }
 }
@@ -353,5 +550,29 @@ LONG AccessibleChildId(const TControl& control) {
             return LONG(i + 1);
     return CHILDID_SELF;
 }
+
+UINT PressMessage() {
+    static const UINT message = RegisterWindowMessageW(L"MemoryGamePress");
+    return message;
+}
+
+void HandlePress(TForm& form, WPARAM child) {
+    if (!IsWindowEnabled(HwndOf(form)))  // a box opened before it came
+        return;
+    const std::vector<TControl*> children = AccessibleChildren(form);
+    if (child < 1 || child > children.size())
+        return;
+    if (auto* image = dynamic_cast<TImage*>(children[child - 1]))
+        Dispatch(image->OnClick, image);
+}
+
+void AvailabilityChanged(const TForm& form) {
+    const HWND h = HwndOf(form);
+    const LONG count = LONG(AccessibleChildren(form).size());
+    for (LONG id = CHILDID_SELF; id <= count; ++id)
+        NotifyWinEvent(EVENT_OBJECT_STATECHANGE, h, OBJID_CLIENT, id);
+}
+
+int LiveAccessibleObjects() { return live; }
 
 }  // namespace vcl::detail

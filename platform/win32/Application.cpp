@@ -3,18 +3,25 @@
 #include "Win32Bridge.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <vector>
 
 namespace vcl {
 
-struct TApplication::Impl {};
+struct TApplication::Impl {
+    bool apartment = false;  // this thread entered one
+};
 
 TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) {}
 
 TApplication::~TApplication() { DestroyComponents(); }
 
 void TApplication::Initialize() {
+    // A single-threaded apartment, in which the objects for assistive
+    // technology are served to other processes.
+    if (!impl_->apartment)
+        impl_->apartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 }
@@ -40,6 +47,9 @@ void TApplication::Run() {
     // The window and its controls go first.
     mainForm_ = nullptr;
     DestroyComponents();
+    if (impl_->apartment)
+        CoUninitialize();
+    impl_->apartment = false;
 }
 
 String TApplication::Title() const {

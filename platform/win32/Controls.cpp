@@ -59,6 +59,11 @@ LRESULT CALLBACK panelProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_PRINTCLIENT:
         paintPanel(h, panel, reinterpret_cast<HDC>(w));
         return 0;
+    case WM_GETOBJECT:
+        // Its caption, for a client that finds the window by a point on it.
+        if (const LRESULT r = AnswerGetObject(*panel, w, l); r > 0)
+            return r;
+        return DefWindowProcW(h, m, w, l);
     default:
         return DefWindowProcW(h, m, w, l);
     }

@@ -57,6 +57,10 @@ LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (!f)
         return DefWindowProcW(h, m, w, l);
     Native& n = f->Native();
+    if (const UINT press = PressMessage(); press && m == press) {
+        HandlePress(*f, w);
+        return 0;
+    }
     switch (m) {
     case WM_ERASEBKGND:
         return 1;  // all of it is painted
@@ -120,14 +124,20 @@ LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         return 0;
     case WM_COMMAND:
         // A push button's click; IDOK and IDCANCEL (Enter and Esc with no button
-        // that takes them) do nothing.
-        if (HIWORD(w) == BN_CLICKED)
+        // that takes them) do nothing. A click that reaches the button while a
+        // box is open (one posted to it before) does nothing either.
+        if (HIWORD(w) == BN_CLICKED && IsWindowEnabled(h))
             if (TButton* b = buttonOf(*f, reinterpret_cast<HWND>(l)))
                 Dispatch(b->OnClick, b);
         return 0;
     case WM_GETOBJECT:
-        if (const LRESULT r = AnswerGetObject(*f, w, l))
+        // Anything but a served object (none asked for, or a failure) is the
+        // system's to answer: the client gets at least its default object.
+        if (const LRESULT r = AnswerGetObject(*f, w, l); r > 0)
             return r;
+        break;
+    case WM_ENABLE:
+        AvailabilityChanged(*f);
         break;
     case WM_CTLCOLORBTN:
         return reinterpret_cast<LRESULT>(n.face);  // the face round a push button is the form's

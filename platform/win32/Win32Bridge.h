@@ -33,7 +33,7 @@ struct Native {
     bool restoring = false;
     SIZE designed{};             // its client size until it is first shown, which places it
     bool everShown = false;
-    IAccessible* accessible = nullptr;  // made at a client's first question
+    IAccessible* accessible = nullptr;  // a form's or a panel's, made at a client's first question
     ~Native();
 };
 
@@ -67,13 +67,21 @@ void PaintImages(const TForm& form, HDC dc, const RECT& area);
 inline std::wstring Wide(const String& s) { return std::wstring(s.begin(), s.end()); }
 inline String Narrow(const wchar_t* s) { return s ? String(s, s + wcslen(s)) : String(); }
 
-// A form's client area for assistive technology, and its answer to
-// WM_GETOBJECT; the object is told when its form goes.
-IAccessible* AccessibleOf(TForm& form);
+// The answer to WM_GETOBJECT of a form's window and of a panel's: their client
+// areas for assistive technology, served (> 0) or not. An object is told when
+// its form or control goes, and so are its clients elsewhere.
 LRESULT AnswerGetObject(TForm& form, WPARAM w, LPARAM l);
+LRESULT AnswerGetObject(TPanel& panel, WPARAM w, LPARAM l);
 void ReleaseAccessible(Native& n);
 // A control's child id in its form's object.
 LONG AccessibleChildId(const TControl& control);
+// A press of a picture control through assistive technology, posted to its
+// form with the child id; run when it arrives unless a box is open by then.
+UINT PressMessage();
+void HandlePress(TForm& form, WPARAM child);
+// The form was enabled or disabled (a box opened or closed): its controls'
+// states have changed.
+void AvailabilityChanged(const TForm& form);
 
 // What a box opened now is owned by: the newest open box, so that the one
 // below stays out of reach while a newer one is open; else the main window,

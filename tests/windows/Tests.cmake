@@ -9,7 +9,7 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix SKIP_RETU
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 add_executable(test_win32 windows/test_win32.cpp GameRules.h GameState.h Pictures.h)
-target_link_libraries(test_win32 PRIVATE game bmpfile test_main version uxtheme oleacc oleaut32 memorygame_flags)
+target_link_libraries(test_win32 PRIVATE game bmpfile test_main version uxtheme oleacc ole32 oleaut32 memorygame_flags)
 # A capital first: the boxes' title shows the title rule (the first character
 # kept, the rest in lower case) read from the real program file.
 set_target_properties(test_win32 PROPERTIES OUTPUT_NAME Test_win32)
@@ -22,10 +22,18 @@ function(wine_path out path)
 endfunction()
 wine_path(exe ${CMAKE_BINARY_DIR}/bin/memorygame.exe)
 wine_path(manifest ${PROJECT_SOURCE_DIR}/resources/memorygame.manifest)
+# A library of accessibility's name that is not the system's, for the test
+# that plants it beside the program.
+add_library(planted_oleacc SHARED windows/planted_library.cpp)
+set_target_properties(planted_oleacc PROPERTIES OUTPUT_NAME oleacc PREFIX ""
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted)
+target_link_options(planted_oleacc PRIVATE -static)
+add_dependencies(test_win32 planted_oleacc)
+wine_path(planted ${CMAKE_BINARY_DIR}/planted/oleacc.dll)
 if(MEMORYGAME_XTOOL)
   add_test(NAME test_win32 COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL} $<TARGET_FILE:test_win32>)
   set_tests_properties(test_win32 PROPERTIES FIXTURES_REQUIRED wine_prefix SKIP_RETURN_CODE 77 TIMEOUT 600
-    RESOURCE_LOCK wine_prefix ENVIRONMENT "MEMORYGAME_EXE=${exe};MEMORYGAME_MANIFEST=${manifest}")
+    RESOURCE_LOCK wine_prefix ENVIRONMENT "MEMORYGAME_EXE=${exe};MEMORYGAME_MANIFEST=${manifest};MEMORYGAME_PLANTED_LIBRARY=${planted}")
   # Each caption whole on a machine with only one set of fonts, which Wine reads
   # too: a prefix of its own for each set, as Wine keeps what it knows of fonts.
   foreach(set dejavu liberation urw roboto)

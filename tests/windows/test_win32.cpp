@@ -339,6 +339,28 @@ std::string systemText(DWORD code) {
     return utf8(s);
 }
 
+// Runs test cases of this program in a process of its own, with one variable
+// of the environment set for it: its exit code.
+DWORD runAlone(const std::wstring& testCase, const wchar_t* variable, const std::wstring& value) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    SetEnvironmentVariableW(variable, value.c_str());
+    std::wstring line = L"\"" + std::wstring(self) + L"\" \"--test-case=" + testCase + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    SetEnvironmentVariableW(variable, nullptr);
+    if (!started)
+        return DWORD(-1);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
 // The game's window made as the program makes it, the application's first
 // form and so its main window; shown and active. At the end it is closed as the
 // player closes it, which ends the application's loop and frees it.
@@ -1029,25 +1051,11 @@ TEST_CASE("the win box is the task dialog where visual styles are active, a dial
     wchar_t before[8] = L"1";
     DWORD size = sizeof before;
     RegGetValueW(HKEY_CURRENT_USER, key, L"ThemeActive", RRF_RT_REG_SZ, nullptr, before, &size);
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
     for (const auto& [active, kind] : {std::pair{L"1", L"task"}, std::pair{L"0", L"own"}}) {
         INFO("ThemeActive " << utf8(std::wstring(active)));
         REQUIRE(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ThemeActive", REG_SZ, active,
                                 DWORD((wcslen(active) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS);
-        SetEnvironmentVariableW(L"MEMORYGAME_BOX_KIND", kind);
-        std::wstring line = L"\"" + std::wstring(self) + L"\" \"--test-case=the kind of win box*\"";
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        REQUIRE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-        SetEnvironmentVariableW(L"MEMORYGAME_BOX_KIND", nullptr);
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        DWORD code = 1;
-        GetExitCodeProcess(pi.hProcess, &code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-        CHECK(code == 0);
+        CHECK(runAlone(L"the kind of win box*", L"MEMORYGAME_BOX_KIND", kind) == 0);
     }
     RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ThemeActive", REG_SZ, before, DWORD((wcslen(before) + 1) * sizeof(wchar_t)));
 }
@@ -1228,63 +1236,139 @@ TEST_CASE("a command from a window that is not the form's own button is ignored"
     CHECK(clicks == 1);
 }
 
+// ---- assistive technology ------------------------------------------------------
+
+VARIANT child(LONG id) {
+    VARIANT v{};
+    v.vt = VT_I4;
+    v.lVal = id;
+    return v;
+}
+
+std::wstring wideOf(const std::string& s) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+    std::wstring w(std::size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
+    return w;
+}
+
+// Runs the loop until it has come to everything that was posted before.
+void settle() {
+    const UINT marker = WM_APP + 0x23;
+    PostThreadMessageW(GetCurrentThreadId(), marker, 0, 0);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0 && !(msg.message == marker && !msg.hwnd)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+std::string take(BSTR b) {
+    std::string s = b ? utf8(std::wstring(b, SysStringLen(b))) : "";
+    SysFreeString(b);
+    return s;
+}
+
+// The object a window serves for its client area, as a screen reader asks for
+// it; or one that a question gave.
+class Reader {
+public:
+    explicit Reader(HWND window) {
+        const LRESULT answer = SendMessageW(window, WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT));
+        REQUIRE(answer > 0);
+        REQUIRE(SUCCEEDED(ObjectFromLresult(answer, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&acc_))));
+        REQUIRE(acc_);
+    }
+    explicit Reader(IDispatch* object) {
+        REQUIRE(object);
+        REQUIRE(SUCCEEDED(object->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&acc_))));
+        object->Release();
+    }
+    explicit Reader(IAccessible* object) : acc_(object) { REQUIRE(acc_); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    ~Reader() {
+        if (acc_)
+            acc_->Release();
+    }
+    IAccessible* operator->() const { return acc_; }
+    IAccessible* get() const { return acc_; }
+
+    std::string name(LONG id) const {
+        BSTR b = nullptr;
+        acc_->get_accName(child(id), &b);
+        return take(b);
+    }
+    std::string description(LONG id) const {
+        BSTR b = nullptr;
+        acc_->get_accDescription(child(id), &b);
+        return take(b);
+    }
+    LONG role(LONG id) const {
+        VARIANT r{};
+        acc_->get_accRole(child(id), &r);
+        return r.vt == VT_I4 ? r.lVal : -1;
+    }
+    LONG state(LONG id) const {
+        VARIANT s{};
+        acc_->get_accState(child(id), &s);
+        return s.vt == VT_I4 ? s.lVal : -1;
+    }
+    // The window it says it belongs to.
+    HWND window() const {
+        IOleWindow* w = nullptr;
+        HWND h = nullptr;
+        if (SUCCEEDED(acc_->QueryInterface(__uuidof(IOleWindow), reinterpret_cast<void**>(&w)))) {
+            w->GetWindow(&h);
+            w->Release();
+        }
+        return h;
+    }
+
+private:
+    IAccessible* acc_ = nullptr;
+};
+
+// Child ids in reading order: the panel, the cards row by row, the button.
+constexpr LONG kPanel = 1, kButton = 14;
+LONG cardId(int row, int column) { return 2 + (row - 1) * 4 + (column - 1); }
+const int kNumbers[12] = {1, 11, 10, 12, 6, 7, 8, 9, 2, 3, 4, 5};  // the cards' numbers row by row
+
+void ensureInitialized() {
+    static const bool initialized = (Application->Initialize(), true);
+    (void)initialized;
+}
+
 // What a screen reader finds through the window's answer to WM_GETOBJECT:
 // the panel's caption, the cards in reading order (graphics named by their
 // place, described by what they show, pressed as the mouse clicks them) and
-// the button.
+// the button; the window's own object above them, and the objects of the
+// controls that have windows.
 TEST_CASE("a screen reader finds the panel's caption, the twelve cards and the button") {
     PictureSet pictures;
     Window w;
-    const LRESULT answer = SendMessageW(w.hwnd(), WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT));
-    REQUIRE(answer > 0);
-    IAccessible* acc = nullptr;
-    REQUIRE(SUCCEEDED(ObjectFromLresult(answer, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&acc))));
-    REQUIRE(acc);
-    auto child = [](LONG id) {
-        VARIANT v{};
-        v.vt = VT_I4;
-        v.lVal = id;
-        return v;
-    };
-    auto str = [](BSTR b) {
-        std::string s = b ? utf8(std::wstring(b, SysStringLen(b))) : "";
-        SysFreeString(b);
-        return s;
-    };
-    auto name = [&](LONG id) {
-        BSTR b = nullptr;
-        acc->get_accName(child(id), &b);
-        return str(b);
-    };
-    auto description = [&](LONG id) {
-        BSTR b = nullptr;
-        acc->get_accDescription(child(id), &b);
-        return str(b);
-    };
-    auto role = [&](LONG id) {
-        VARIANT r{};
-        acc->get_accRole(child(id), &r);
-        return r.vt == VT_I4 ? r.lVal : -1;
-    };
+    Reader acc(w.hwnd());
     LONG count = 0;
     REQUIRE(acc->get_accChildCount(&count) == S_OK);
     REQUIRE(count == 14);
-    CHECK(role(CHILDID_SELF) == ROLE_SYSTEM_CLIENT);
-    CHECK(name(CHILDID_SELF) == "Form1");
-    CHECK(role(1) == ROLE_SYSTEM_STATICTEXT);
-    CHECK(name(1) == "MEMORY GAME - JOGO DA MEMORIA");
-    const int numbers[12] = {1, 11, 10, 12, 6, 7, 8, 9, 2, 3, 4, 5};  // row by row
+    CHECK(acc.role(CHILDID_SELF) == ROLE_SYSTEM_CLIENT);
+    CHECK(acc.name(CHILDID_SELF) == "Form1");
+    CHECK(acc.window() == w.hwnd());
+    CHECK(acc.role(kPanel) == ROLE_SYSTEM_STATICTEXT);
+    CHECK(acc.name(kPanel) == "MEMORY GAME - JOGO DA MEMORIA");
+    CHECK((acc.state(kPanel) & STATE_SYSTEM_READONLY) != 0);
     for (LONG id = 2; id <= 13; ++id) {
         const int r = int(id - 2) / 4 + 1, c = int(id - 2) % 4 + 1;
         INFO("child " << id);
-        CHECK(role(id) == ROLE_SYSTEM_GRAPHIC);
-        CHECK(name(id) == "row " + std::to_string(r) + ", card " + std::to_string(c));
-        CHECK(description(id) == "empty");
+        CHECK(acc.role(id) == ROLE_SYSTEM_GRAPHIC);
+        CHECK(acc.name(id) == "row " + std::to_string(r) + ", card " + std::to_string(c));
+        CHECK(acc.description(id) == "empty");
+        CHECK(acc.state(id) == 0);
         BSTR action = nullptr;
         CHECK(acc->get_accDefaultAction(child(id), &action) == S_OK);
-        CHECK(str(action) == "Press");
+        CHECK(take(action) == "Press");
         // Where it is on the screen, and found there.
-        TImage* card = Cards[numbers[id - 2]];
+        TImage* card = Cards[kNumbers[id - 2]];
         LONG x, y, cx, cy;
         REQUIRE(acc->accLocation(&x, &y, &cx, &cy, child(id)) == S_OK);
         POINT corner{card->GetLeft(), card->GetTop()};
@@ -1294,11 +1378,46 @@ TEST_CASE("a screen reader finds the panel's caption, the twelve cards and the b
         CHECK(acc->accHitTest(x + 60, y + 60, &hit) == S_OK);
         CHECK((hit.vt == VT_I4 && hit.lVal == id));
     }
-    CHECK(role(14) == ROLE_SYSTEM_PUSHBUTTON);
-    CHECK(name(14) == "New Game");
-    VARIANT next{};
-    CHECK(acc->accNavigate(NAVDIR_NEXT, child(13), &next) == S_OK);
-    CHECK((next.vt == VT_I4 && next.lVal == 14));
+    CHECK(acc.role(kButton) == ROLE_SYSTEM_PUSHBUTTON);
+    CHECK(acc.name(kButton) == "New Game");
+    CHECK((acc.state(kButton) & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED)) ==
+          (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED));
+
+    // Above it, the window's own object; the panel and the button, which are
+    // windows, are objects of their own; the cards are simple elements.
+    IDispatch* parent = nullptr;
+    REQUIRE(acc->get_accParent(&parent) == S_OK);
+    CHECK(Reader(parent).window() == w.hwnd());
+    const struct {
+        LONG id;
+        HRESULT result;
+        HWND window;  // of the object given
+    } children[] = {
+        {kPanel, S_OK, HwndOf(*w.form->Panel1)}, {cardId(1, 1), S_FALSE, nullptr}, {cardId(3, 4), S_FALSE, nullptr},
+        {kButton, S_OK, HwndOf(*w.form->Button1)}, {CHILDID_SELF, E_INVALIDARG, nullptr}, {15, E_INVALIDARG, nullptr},
+    };
+    for (const auto& row : children) {
+        INFO("child " << row.id);
+        IDispatch* object = nullptr;
+        CHECK(acc->get_accChild(child(row.id), &object) == row.result);
+        if (row.window) {
+            REQUIRE(object);
+            CHECK(Reader(object).window() == row.window);
+        } else {
+            CHECK(!object);
+        }
+    }
+
+    // The focus is on the button while the window is active; nowhere once it
+    // is minimized.
+    VARIANT focus{};
+    CHECK(acc->get_accFocus(&focus) == S_OK);
+    CHECK((focus.vt == VT_I4 && focus.lVal == kButton));
+    ShowWindow(w.hwnd(), SW_MINIMIZE);
+    REQUIRE(pumpUntil([] { return GetFocus() == nullptr; }, 5000));
+    CHECK(acc->get_accFocus(&focus) == S_FALSE);
+    CHECK(focus.vt == VT_EMPTY);
+    ShowWindow(w.hwnd(), SW_RESTORE);
 
     // Pressing: New Game deals, a card turns up; each change of a picture is told.
     std::vector<LONG> told;
@@ -1311,36 +1430,585 @@ TEST_CASE("a screen reader finds the panel's caption, the twelve cards and the b
                 changes->push_back(id);
         },
         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
-    REQUIRE(acc->accDoDefaultAction(child(14)) == S_OK);
-    pump(100);
+    REQUIRE(acc->accDoDefaultAction(child(kButton)) == S_OK);
+    REQUIRE(pumpUntil([&] { return told.size() == 12; }, 5000));
     CHECK(Cards[1]->Tag != 0);
     for (LONG id = 2; id <= 13; ++id)
-        CHECK(description(id) == "face down");
-    CHECK(told.size() == 12);
+        CHECK(acc.description(id) == "face down");
     told.clear();
-    REQUIRE(acc->accDoDefaultAction(child(7)) == S_OK);  // row 2, card 2
-    pump(100);
+    REQUIRE(acc->accDoDefaultAction(child(cardId(2, 2))) == S_OK);
+    REQUIRE(pumpUntil([&] { return !told.empty(); }, 5000));
     CHECK(ClickCount == 1);
     CHECK(FirstCard == w.form->Image7);
-    CHECK(description(7) == "images (" + std::to_string(w.form->Image7->Tag) + ").bmp");
-    CHECK(told == std::vector<LONG>{7});
+    CHECK(acc.description(cardId(2, 2)) == "images (" + std::to_string(w.form->Image7->Tag) + ").bmp");
+    CHECK(told == std::vector<LONG>{cardId(2, 2)});
     UnhookWinEvent(hook);
     changes = nullptr;
+}
 
-    // While a box is open a press does nothing, as a click does nothing then.
-    int clicksWhileOpen = -1;
-    LONG stateWhileOpen = 0;
+// Arrows by place on the form (the panel above the grid, the button right of
+// its first two rows), next and previous in reading order, the first and last
+// child from the client area itself; nothing past an edge.
+TEST_CASE("a screen reader moves by rows and columns, and by reading order") {
+    Window w;
+    Reader acc(w.hwnd());
+    const struct {
+        const char* what;
+        LONG from, direction;
+        HRESULT result;
+        LONG to;
+    } rows[] = {
+        {"down from row 1, card 1", cardId(1, 1), NAVDIR_DOWN, S_OK, cardId(2, 1)},
+        {"down from row 2, card 3", cardId(2, 3), NAVDIR_DOWN, S_OK, cardId(3, 3)},
+        {"down from row 3", cardId(3, 2), NAVDIR_DOWN, S_FALSE, 0},
+        {"up from row 3, card 4", cardId(3, 4), NAVDIR_UP, S_OK, cardId(2, 4)},
+        {"up from row 1 to the panel", cardId(1, 3), NAVDIR_UP, S_OK, kPanel},
+        {"up from the panel", kPanel, NAVDIR_UP, S_FALSE, 0},
+        {"down from the panel to the first card", kPanel, NAVDIR_DOWN, S_OK, cardId(1, 1)},
+        {"right from row 2, card 1", cardId(2, 1), NAVDIR_RIGHT, S_OK, cardId(2, 2)},
+        {"right from row 1, card 4 to the button", cardId(1, 4), NAVDIR_RIGHT, S_OK, kButton},
+        {"right from row 2, card 4 to the button", cardId(2, 4), NAVDIR_RIGHT, S_OK, kButton},
+        {"right from row 3, card 4", cardId(3, 4), NAVDIR_RIGHT, S_FALSE, 0},
+        {"left from row 1, card 2", cardId(1, 2), NAVDIR_LEFT, S_OK, cardId(1, 1)},
+        {"left from row 2, card 1", cardId(2, 1), NAVDIR_LEFT, S_FALSE, 0},
+        {"left from the button to the nearer row", kButton, NAVDIR_LEFT, S_OK, cardId(1, 4)},
+        {"up from the button", kButton, NAVDIR_UP, S_OK, kPanel},
+        {"down from the button", kButton, NAVDIR_DOWN, S_FALSE, 0},
+        {"next from the panel", kPanel, NAVDIR_NEXT, S_OK, cardId(1, 1)},
+        {"next from the end of row 1", cardId(1, 4), NAVDIR_NEXT, S_OK, cardId(2, 1)},
+        {"next from the last card", cardId(3, 4), NAVDIR_NEXT, S_OK, kButton},
+        {"next from the button", kButton, NAVDIR_NEXT, S_FALSE, 0},
+        {"previous from row 2, card 1", cardId(2, 1), NAVDIR_PREVIOUS, S_OK, cardId(1, 4)},
+        {"previous from the panel", kPanel, NAVDIR_PREVIOUS, S_FALSE, 0},
+        {"the first child", CHILDID_SELF, NAVDIR_FIRSTCHILD, S_OK, kPanel},
+        {"the last child", CHILDID_SELF, NAVDIR_LASTCHILD, S_OK, kButton},
+        {"a card's first child", cardId(1, 1), NAVDIR_FIRSTCHILD, S_FALSE, 0},
+        {"next from the client area (its window's to tell)", CHILDID_SELF, NAVDIR_NEXT, S_FALSE, 0},
+        {"no such direction", cardId(1, 1), 99, E_INVALIDARG, 0},
+        {"no such child", 15, NAVDIR_NEXT, E_INVALIDARG, 0},
+    };
+    for (const auto& row : rows) {
+        INFO(std::string(row.what));
+        VARIANT end{};
+        end.vt = VT_I2;  // overwritten whatever the answer
+        CHECK(acc->accNavigate(row.direction, child(row.from), &end) == row.result);
+        if (row.to) {
+            CHECK(end.vt == VT_I4);
+            CHECK(end.lVal == row.to);
+        } else {
+            CHECK(end.vt == VT_EMPTY);
+        }
+    }
+}
+
+// A point lookup goes by the window under the point: the panel is a window of
+// its own, and answers for its caption itself.
+TEST_CASE("a point on the panel finds its caption; a point on a card finds the card") {
+    Window w;
+    const HWND panel = HwndOf(*w.form->Panel1);
+    const struct {
+        const char* what;
+        POINT at;  // in the form's client area
+        HWND window;
+        LONG id, role;
+        std::string name;
+    } rows[] = {
+        {"the panel", {349, 36}, panel, CHILDID_SELF, ROLE_SYSTEM_STATICTEXT, "MEMORY GAME - JOGO DA MEMORIA"},
+        {"row 2, card 3", {282 + 60, 247 + 60}, w.hwnd(), cardId(2, 3), ROLE_SYSTEM_GRAPHIC, "row 2, card 3"},
+        {"the background", {700, 500}, w.hwnd(), CHILDID_SELF, ROLE_SYSTEM_CLIENT, "Form1"},
+    };
+    for (const auto& row : rows) {
+        INFO(std::string(row.what));
+        POINT p = row.at;
+        ClientToScreen(w.hwnd(), &p);
+        IAccessible* found = nullptr;
+        VARIANT id{};
+        REQUIRE(AccessibleObjectFromPoint(p, &found, &id) == S_OK);
+        Reader object(found);
+        CHECK(object.window() == row.window);
+        REQUIRE(id.vt == VT_I4);
+        CHECK(id.lVal == row.id);
+        CHECK(object.role(id.lVal) == row.role);
+        CHECK(object.name(id.lVal) == row.name);
+    }
+    // The panel's own object: its place, its state, nothing inside it.
+    Reader caption(panel);
+    LONG x, y, cx, cy, count = -1;
+    REQUIRE(caption->accLocation(&x, &y, &cx, &cy, child(CHILDID_SELF)) == S_OK);
+    const RECT frame = windowRect(panel);
+    CHECK((x == frame.left && y == frame.top && cx == frame.right - frame.left && cy == 73));
+    CHECK(caption.state(CHILDID_SELF) == STATE_SYSTEM_READONLY);
+    CHECK(caption->get_accChildCount(&count) == S_OK);
+    CHECK(count == 0);
+    CHECK(caption->accDoDefaultAction(child(CHILDID_SELF)) == DISP_E_MEMBERNOTFOUND);
+    IDispatch* parent = nullptr;
+    REQUIRE(caption->get_accParent(&parent) == S_OK);
+    CHECK(Reader(parent).window() == panel);
+}
+
+// While the window is minimized what it holds is invisible; while a box is
+// open it is unavailable, and a screen reader is told of each change.
+TEST_CASE("the window's parts are invisible while it is minimized and unavailable while a box is open; the reader is told") {
+    Window w;
+    Reader acc(w.hwnd());
+    const LONG ids[] = {CHILDID_SELF, kPanel, cardId(1, 1), cardId(3, 4), kButton};
+    ShowWindow(w.hwnd(), SW_MINIMIZE);
+    for (LONG id : ids)
+        CHECK((acc.state(id) & STATE_SYSTEM_INVISIBLE) != 0);
+    ShowWindow(w.hwnd(), SW_RESTORE);
+    for (LONG id : ids)
+        CHECK((acc.state(id) & STATE_SYSTEM_INVISIBLE) == 0);
+
+    static std::vector<std::pair<LONG, bool>>* told = nullptr;  // child id, and the window enabled then
+    static HWND form = nullptr;
+    std::vector<std::pair<LONG, bool>> changes;
+    told = &changes;
+    form = w.hwnd();
+    const HWINEVENTHOOK hook = SetWinEventHook(
+        EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_STATECHANGE, nullptr,
+        [](HWINEVENTHOOK, DWORD, HWND h, LONG object, LONG id, DWORD, DWORD) {
+            if (h == form && object == OBJID_CLIENT && told)
+                told->push_back({id, IsWindowEnabled(h) != 0});
+        },
+        GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    std::vector<LONG> whileOpen;
+    std::vector<std::pair<LONG, bool>> toldWhileOpen;
     BoxCloser boxes(w.hwnd(), [&](HWND) {
-        acc->accDoDefaultAction(child(8));
-        VARIANT s{};
-        acc->get_accState(child(8), &s);
-        stateWhileOpen = s.lVal;
-        clicksWhileOpen = ClickCount;
+        pumpUntil([&] { return changes.size() >= 15; }, 5000);
+        toldWhileOpen = changes;
+        for (LONG id : ids)
+            whileOpen.push_back(acc.state(id));
     });
     ShowMessage(u"x");
-    CHECK(clicksWhileOpen == 1);
-    CHECK((stateWhileOpen & STATE_SYSTEM_UNAVAILABLE) != 0);
-    acc->Release();
+    REQUIRE(pumpUntil([&] { return changes.size() >= 30; }, 5000));
+    UnhookWinEvent(hook);
+    told = nullptr;
+    REQUIRE(boxes.seen.size() == 1);
+    REQUIRE(whileOpen.size() == std::size(ids));
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        INFO("child " << ids[i]);
+        CHECK((whileOpen[i] & STATE_SYSTEM_UNAVAILABLE) != 0);
+        CHECK((acc.state(ids[i]) & STATE_SYSTEM_UNAVAILABLE) == 0);
+    }
+    // Each of the fourteen and the client area, when the box opened and again
+    // when it closed.
+    REQUIRE(changes.size() == 30);
+    for (LONG id = CHILDID_SELF; id <= 14; ++id) {
+        INFO("child " << id);
+        CHECK(std::count(toldWhileOpen.begin(), toldWhileOpen.end(), std::pair{id, false}) == 1);
+        CHECK(std::count(changes.begin(), changes.end(), std::pair{id, true}) == 1);
+    }
+}
+
+// A press through the screen reader is the client's call into the game: it
+// returns at once, and what the press opens comes after, from the loop.
+TEST_CASE("a press through the screen reader returns at once; the box it opens comes after") {
+    const struct {
+        const char* what;
+        std::function<LONG(TForm1&)> prepare;  // -> the child to press
+        std::wstring message;
+    } rows[] = {
+        {"New Game with the back picture gone: the error box",
+         [](TForm1&) {
+             DeleteFileW(PictureSet::path(L"imagem.bmp").c_str());
+             return kButton;
+         },
+         L"Cannot open file \"C:\\imagens\\imagem.bmp\". " + wideOf(systemText(ERROR_FILE_NOT_FOUND)) + L"."},
+        {"the last card of the sixth pair: the win box",
+         [](TForm1& f) {
+             f.Button1Click(f.Button1);
+             for (int v = 1; v <= 5; ++v) {
+                 TImage* a = rules::cardWith(v);
+                 click(a);
+                 click(rules::cardWith(v, a));
+             }
+             TImage* a = rules::cardWith(6);
+             click(a);
+             return detail::AccessibleChildId(*rules::cardWith(6, a));
+         },
+         L"PARAB\u00C9NS, vc venceu!!!!"},
+    };
+    for (const auto& row : rows) {
+        INFO(std::string(row.what));
+        PictureSet pictures;
+        Window w;
+        Reader acc(w.hwnd());
+        const LONG id = row.prepare(*w.form);
+        bool calling = false, openedDuringCall = false;
+        BoxCloser boxes(w.hwnd(), [&](HWND) { openedDuringCall = calling; });
+        calling = true;
+        const HRESULT result = acc->accDoDefaultAction(child(id));
+        calling = false;
+        CHECK(result == S_OK);
+        CHECK(boxes.seen.empty());  // nothing of it ran inside the call
+        REQUIRE(pumpUntil([&] { return !boxes.seen.empty(); }, 5000));
+        CHECK(!openedDuringCall);
+        CHECK(boxes.seen[0].has(row.message));
+        CHECK(boxes.seen[0].ownerDisabled);
+    }
+}
+
+// A press does nothing while a box is open, as a click does nothing then:
+// neither one asked while it is open (nor after it closes), nor one asked
+// before it opened that the box's own loop comes to.
+TEST_CASE("a press through the screen reader does nothing while a box is open") {
+    PictureSet pictures;
+    const struct {
+        const char* what;
+        LONG id;
+        bool askedWhileOpen;
+    } rows[] = {
+        {"a card, asked while the box is open", cardId(2, 3), true},
+        {"a card, asked before the box opened", cardId(2, 3), false},
+        {"New Game, asked while the box is open", kButton, true},
+        {"New Game, asked before the box opened", kButton, false},
+    };
+    for (const auto& row : rows) {
+        INFO(std::string(row.what));
+        Window w;
+        Reader acc(w.hwnd());
+        w.form->Button1Click(w.form->Button1);
+        const std::vector<std::int32_t> dealt = [] {
+            std::vector<std::int32_t> tags;
+            for (int n = 1; n <= 12; ++n)
+                tags.push_back(Cards[n]->Tag);
+            return tags;
+        }();
+        int newGames = 0;
+        const TNotifyEvent deal = w.form->Button1->OnClick;
+        w.form->Button1->OnClick = [&](TObject* s) {
+            ++newGames;
+            deal(s);
+        };
+        HRESULT result = E_UNEXPECTED;
+        BoxCloser boxes(w.hwnd(), [&](HWND) {
+            if (row.askedWhileOpen)
+                result = acc->accDoDefaultAction(child(row.id));
+        });
+        if (!row.askedWhileOpen)
+            result = acc->accDoDefaultAction(child(row.id));
+        ShowMessage(u"x");
+        REQUIRE(boxes.seen.size() == 1);
+        settle();  // and whatever was posted meanwhile
+        CHECK(result == S_OK);
+        CHECK(ClickCount == 0);
+        CHECK(FirstCard == nullptr);
+        CHECK(newGames == 0);
+        for (int n = 1; n <= 12; ++n)
+            CHECK(Cards[n]->Tag == dealt[std::size_t(n - 1)]);
+    }
+}
+
+// What every client may count on: E_POINTER for a missing out-parameter, no
+// answer for a child that is not there, late binding through the interface's
+// type information, and the objects let go of when their form goes, also by a
+// client that asked and never took what it was given.
+TEST_CASE("null out-parameters, unknown children, late binding, and the objects let go with the form") {
+    const int before = detail::LiveAccessibleObjects();
+    auto w = std::make_unique<Window>();
+    Reader acc(w->hwnd());
+    IAccessible* a = acc.get();
+    const VARIANT self = child(CHILDID_SELF);
+    const struct {
+        const char* what;
+        std::function<HRESULT()> call;
+    } nulls[] = {
+        {"get_accParent", [&] { return a->get_accParent(nullptr); }},
+        {"get_accChildCount", [&] { return a->get_accChildCount(nullptr); }},
+        {"get_accChild", [&] { return a->get_accChild(child(2), nullptr); }},
+        {"get_accName", [&] { return a->get_accName(self, nullptr); }},
+        {"get_accValue", [&] { return a->get_accValue(self, nullptr); }},
+        {"get_accDescription", [&] { return a->get_accDescription(self, nullptr); }},
+        {"get_accRole", [&] { return a->get_accRole(self, nullptr); }},
+        {"get_accState", [&] { return a->get_accState(self, nullptr); }},
+        {"get_accHelp", [&] { return a->get_accHelp(self, nullptr); }},
+        {"get_accHelpTopic, its file", [&] { LONG t; return a->get_accHelpTopic(nullptr, self, &t); }},
+        {"get_accHelpTopic, its topic", [&] { BSTR f; return a->get_accHelpTopic(&f, self, nullptr); }},
+        {"get_accKeyboardShortcut", [&] { return a->get_accKeyboardShortcut(self, nullptr); }},
+        {"get_accFocus", [&] { return a->get_accFocus(nullptr); }},
+        {"get_accSelection", [&] { return a->get_accSelection(nullptr); }},
+        {"get_accDefaultAction", [&] { return a->get_accDefaultAction(self, nullptr); }},
+        {"accLocation", [&] { LONG v; return a->accLocation(&v, &v, nullptr, &v, self); }},
+        {"accNavigate", [&] { return a->accNavigate(NAVDIR_NEXT, child(2), nullptr); }},
+        {"accHitTest", [&] { return a->accHitTest(0, 0, nullptr); }},
+        {"GetTypeInfoCount", [&] { return a->GetTypeInfoCount(nullptr); }},
+        {"QueryInterface", [&] { return a->QueryInterface(__uuidof(IAccessible), nullptr); }},
+    };
+    for (const auto& row : nulls) {
+        INFO(std::string(row.what));
+        CHECK(row.call() == E_POINTER);
+    }
+    for (LONG id : {-1L, 15L}) {
+        INFO("child " << id);
+        BSTR b = nullptr;
+        VARIANT v{};
+        CHECK(a->get_accName(child(id), &b) == E_INVALIDARG);
+        CHECK(a->get_accState(child(id), &v) == E_INVALIDARG);
+        CHECK(a->accDoDefaultAction(child(id)) == E_INVALIDARG);
+    }
+    VARIANT notANumber{};
+    notANumber.vt = VT_BSTR;
+    BSTR b = nullptr;
+    CHECK(a->get_accName(notANumber, &b) == E_INVALIDARG);
+
+    // Late binding: the names of the interface's members, and a call by name.
+    UINT infos = 0;
+    REQUIRE(a->GetTypeInfoCount(&infos) == S_OK);
+    REQUIRE(infos == 1);  // the system registers the interface's type library (Wine too)
+    IDispatch* dispatch = nullptr;
+    REQUIRE(a->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&dispatch)) == S_OK);
+    OLECHAR name[] = L"accName";
+    LPOLESTR names[] = {name};
+    DISPID id = 0;
+    REQUIRE(dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id) == S_OK);
+    CHECK(id == DISPID_ACC_NAME);
+    VARIANT argument = child(cardId(2, 4)), result{};
+    DISPPARAMS params{&argument, nullptr, 1, 0};
+    REQUIRE(dispatch->Invoke(DISPID_ACC_NAME, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &params, &result,
+                             nullptr, nullptr) == S_OK);
+    REQUIRE(result.vt == VT_BSTR);
+    CHECK(take(result.bstrVal) == "row 2, card 4");
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    REQUIRE(dispatch->Invoke(DISPID_ACC_CHILDCOUNT, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result,
+                             nullptr, nullptr) == S_OK);
+    CHECK((result.vt == VT_I4 && result.lVal == 14));
+    dispatch->Release();
+
+    // A client that asks and never takes the object (it went away, say):
+    // what it was given is let go of with the form, as is what this one holds.
+    SendMessageW(w->hwnd(), WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT));
+    SendMessageW(HwndOf(*w->form->Panel1), WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT));
+    CHECK(detail::LiveAccessibleObjects() == before + 2);
+    w.reset();
+    LONG count = 0;
+    CHECK(a->get_accChildCount(&count) == CO_E_OBJNOTCONNECTED);
+    CHECK(acc.window() == nullptr);
+    CHECK(detail::LiveAccessibleObjects() == before + 1);  // this one's, until it lets go
+}
+
+// The real program, started by this process as a launcher starts it.
+class Program {
+public:
+    explicit Program(WORD show, const std::wstring& file = exe()) {
+        std::wstring line = L"\"" + file + L"\"";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = show;
+        REQUIRE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_));
+        // Its window is up once it waits for input.
+        REQUIRE(WaitForInputIdle(pi_.hProcess, 60000) == 0);
+        EnumWindows(
+            [](HWND h, LPARAM p) -> BOOL {
+                auto* self = reinterpret_cast<Program*>(p);
+                DWORD pid = 0;
+                GetWindowThreadProcessId(h, &pid);
+                wchar_t cls[32] = {};
+                GetClassNameW(h, cls, 32);
+                if (pid == self->pi_.dwProcessId && std::wstring(cls) == L"MemoryGameForm")
+                    self->form_ = h;
+                return !self->form_;
+            },
+            reinterpret_cast<LPARAM>(this));
+        REQUIRE(form_);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program() {
+        if (form_)
+            close();
+        CloseHandle(pi_.hThread);
+        CloseHandle(pi_.hProcess);
+    }
+    static std::wstring exe() {
+        const std::string e = std::getenv("MEMORYGAME_EXE");
+        return std::wstring(e.begin(), e.end());
+    }
+    HWND form() const { return form_; }
+    DWORD process() const { return pi_.dwProcessId; }
+    DWORD thread() const { return pi_.dwThreadId; }
+    // Closed as its close box closes it: its exit code.
+    DWORD close() {
+        PostMessageW(form_, WM_CLOSE, 0, 0);
+        form_ = nullptr;
+        DWORD code = STILL_ACTIVE;
+        if (WaitForSingleObject(pi_.hProcess, 60000) != WAIT_OBJECT_0)
+            TerminateProcess(pi_.hProcess, 1);
+        GetExitCodeProcess(pi_.hProcess, &code);
+        return code;
+    }
+    // Its answer to WM_GETOBJECT, from this process.
+    LRESULT askObject() const {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(form_, WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT), SMTO_ABORTIFHUNG, 30000, &answer))
+            return 0;
+        return LRESULT(answer);
+    }
+
+private:
+    PROCESS_INFORMATION pi_{};
+    HWND form_ = nullptr;
+};
+
+// Run in a process of its own by the test below: a window that was never
+// activated, with this thread in the apartment the program's start-up enters
+// ("entered"), or in none ("none").
+TEST_CASE("a window never activated, in a process of its own" * doctest::skip(!std::getenv("MEMORYGAME_APARTMENT"))) {
+    const std::string apartment = std::getenv("MEMORYGAME_APARTMENT");
+    if (apartment == "entered")
+        Application->Initialize();
+    APTTYPE type{};
+    APTTYPEQUALIFIER qualifier{};
+    const HRESULT inOne = CoGetApartmentType(&type, &qualifier);
+    resetGameState();
+    TForm1 form(nullptr);
+    detail::ShowForm(form, SW_SHOWMINNOACTIVE);
+    const HWND h = HwndOf(form);
+    REQUIRE(IsIconic(h));
+    REQUIRE(GetActiveWindow() != h);
+    const LRESULT answer = SendMessageW(h, WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT));
+    if (apartment == "entered") {
+        CHECK(inOne == S_OK);
+        CHECK((type == APTTYPE_MAINSTA || type == APTTYPE_STA));
+        REQUIRE(answer > 0);
+        IAccessible* served = nullptr;
+        REQUIRE(SUCCEEDED(ObjectFromLresult(answer, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&served))));
+        Reader acc(served);
+        CHECK(acc.name(kPanel) == "MEMORY GAME - JOGO DA MEMORIA");
+        CHECK((acc.state(CHILDID_SELF) & STATE_SYSTEM_INVISIBLE) != 0);
+    } else {
+        REQUIRE(inOne == CO_E_NOTINITIALIZED);
+        // The object cannot be served: the system's own answer, not the failure.
+        CHECK(answer == DefWindowProcW(h, WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT)));
+        CHECK(answer >= 0);
+    }
+}
+
+// Nothing sets up the thread's COM for a window that is never activated but
+// the program's own start-up: such a window is read all the same.
+TEST_CASE("a window that was never activated serves its object, in its process and to others" *
+          doctest::skip(!std::getenv("MEMORYGAME_EXE"))) {
+    ensureInitialized();
+    for (const wchar_t* apartment : {L"entered", L"none"}) {
+        INFO("in a process of its own, apartment " << utf8(std::wstring(apartment)));
+        CHECK(runAlone(L"a window never activated*", L"MEMORYGAME_APARTMENT", apartment) == 0);
+    }
+    // The program itself, started minimized without activation, asked from here.
+    Program game(SW_SHOWMINNOACTIVE);
+    REQUIRE(IsIconic(game.form()));
+    CHECK(GetForegroundWindow() != game.form());
+    const LRESULT answer = game.askObject();
+    MESSAGE("the program's answer to WM_GETOBJECT from another process: " << answer);
+    REQUIRE(answer > 0);
+    IAccessible* served = nullptr;
+    REQUIRE(SUCCEEDED(ObjectFromLresult(answer, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&served))));
+    {
+        Reader acc(served);
+        LONG count = 0;
+        CHECK(acc->get_accChildCount(&count) == S_OK);
+        CHECK(count == 14);
+        CHECK(acc.name(cardId(3, 4)) == "row 3, card 4");
+        CHECK((acc.state(CHILDID_SELF) & STATE_SYSTEM_INVISIBLE) != 0);
+    }
+    CHECK(game.close() == 0);
+}
+
+// A screen reader is another process: while its call runs it waits. A press
+// that opens a box returns before the box is closed; the reader then hears
+// that the window became unavailable.
+TEST_CASE("a press from another process returns before the box it opens is closed" *
+          doctest::skip(!std::getenv("MEMORYGAME_EXE"))) {
+    ensureInitialized();
+    PictureSet pictures;
+    DeleteFileW(PictureSet::path(L"imagem.bmp").c_str());  // the deal fails: the error box
+    Program game(SW_SHOWNORMAL);
+    const LRESULT answer = game.askObject();
+    REQUIRE(answer > 0);
+    IAccessible* served = nullptr;
+    REQUIRE(SUCCEEDED(ObjectFromLresult(answer, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&served))));
+    Reader acc(served);
+
+    // The box is up once it has the focus. Should that come while the call
+    // still waits, the box is closed from here, so that the call can end.
+    static struct {
+        HWND form;
+        bool calling, openedDuringCall, toldUnavailable, toldAvailable;
+        HWND box;
+    } seen{};
+    seen = {game.form(), false, false, false, false, nullptr};
+    const HWINEVENTHOOK hook = SetWinEventHook(
+        EVENT_OBJECT_FOCUS, EVENT_OBJECT_STATECHANGE, nullptr,
+        [](HWINEVENTHOOK, DWORD event, HWND h, LONG object, LONG id, DWORD, DWORD) {
+            wchar_t cls[16] = {};
+            const HWND root = GetAncestor(h, GA_ROOT);
+            GetClassNameW(root, cls, 16);
+            if (event == EVENT_OBJECT_FOCUS && lstrcmpW(cls, L"#32770") == 0 && !seen.box) {
+                seen.box = root;
+                seen.openedDuringCall = seen.calling;
+                if (seen.calling)
+                    PostMessageW(root, WM_COMMAND, IDOK, 0);
+            } else if (event == EVENT_OBJECT_STATECHANGE && h == seen.form && object == OBJID_CLIENT &&
+                       id == CHILDID_SELF) {
+                (IsWindowEnabled(h) ? seen.toldAvailable : seen.toldUnavailable) = true;
+            }
+        },
+        game.process(), 0, WINEVENT_OUTOFCONTEXT);
+    seen.calling = true;
+    const HRESULT result = acc->accDoDefaultAction(child(kButton));
+    seen.calling = false;
+    CHECK(result == S_OK);
+    REQUIRE(pumpUntil([] { return seen.box && seen.toldUnavailable; }, 30000));
+    CHECK(!seen.openedDuringCall);
+    std::vector<std::wstring> texts;
+    EnumChildWindows(
+        seen.box,
+        [](HWND h, LPARAM p) -> BOOL {
+            wchar_t t[256] = {};
+            GetWindowTextW(h, t, 256);
+            reinterpret_cast<std::vector<std::wstring>*>(p)->push_back(t);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    const std::wstring expected =
+        L"Cannot open file \"C:\\imagens\\imagem.bmp\". " + wideOf(systemText(ERROR_FILE_NOT_FOUND)) + L".";
+    CHECK(std::find(texts.begin(), texts.end(), expected) != texts.end());
+    // Closed by the player: available again.
+    PostMessageW(seen.box, WM_COMMAND, IDOK, 0);
+    CHECK(pumpUntil([] { return seen.toldAvailable; }, 30000));
+    UnhookWinEvent(hook);
+    CHECK(game.close() == 0);
+}
+
+// Accessibility's libraries come from the system's folder: a file of the same
+// name beside the program is never loaded for one. Wine prefers its own
+// libraries; told to prefer files for a program (its per-program setting, for
+// a copy of the program under a name of its own), it searches as Windows does,
+// the program's folder first.
+TEST_CASE("a library planted beside the program is not taken for the system's" *
+          doctest::skip(!std::getenv("MEMORYGAME_EXE") || !std::getenv("MEMORYGAME_PLANTED_LIBRARY"))) {
+    ensureInitialized();
+    wchar_t temp[MAX_PATH];
+    REQUIRE(GetTempPathW(MAX_PATH, temp));
+    const std::wstring folder = std::wstring(temp) + L"planted-" + std::to_wstring(GetCurrentProcessId());
+    REQUIRE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring name = L"planted-memorygame.exe", program = folder + L"\\" + name,
+                       library = folder + L"\\oleacc.dll",
+                       settings = L"Software\\Wine\\AppDefaults\\" + name;
+    const std::string planted = std::getenv("MEMORYGAME_PLANTED_LIBRARY");
+    REQUIRE(CopyFileW(Program::exe().c_str(), program.c_str(), FALSE));
+    REQUIRE(CopyFileW(std::wstring(planted.begin(), planted.end()).c_str(), library.c_str(), FALSE));
+    const wchar_t files[] = L"native,builtin";
+    REQUIRE(RegSetKeyValueW(HKEY_CURRENT_USER, (settings + L"\\DllOverrides").c_str(), L"oleacc", REG_SZ, files,
+                            sizeof files) == ERROR_SUCCESS);
+    {
+        Program game(SW_SHOWNORMAL, program);
+        CHECK(game.askObject() > 0);  // served, by the system's library
+        CHECK(game.close() == 0);
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, settings.c_str());
+    DeleteFileW(program.c_str());
+    DeleteFileW(library.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 TEST_CASE("a failure in a handler shows the error box; the loop goes on") {
