@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "Fonts.h"
 #include "Types.h"
 
 #include <cstdint>
@@ -28,7 +29,11 @@ std::uint32_t ClockSeed();
 NativePtr NewNative(TControl& control, ControlKind kind);
 void BoundsChanged(TControl& control);   // its place or size
 void CaptionChanged(TTextControl& control);
-void FontChanged(TTextControl& control);  // its font, or what the face drawn depends on
+void FontChanged(TTextControl& control);  // its caption is drawn in control.Drawn() from now on
+// The width a text control leaves its caption when it is that wide.
+int CaptionRoom(const TTextControl& control, int width);
+// What the system knows of its fonts.
+FontSystem& Fonts();
 void TabStopChanged(TButton& button);
 void PictureChanged(TImage& image);      // shown from the next repaint
 
