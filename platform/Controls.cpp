@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "Fonts.h"
 #include "Form.h"
 #include "Internal.h"
 

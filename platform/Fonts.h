@@ -60,6 +60,9 @@ public:
     virtual int TextWidth(const Face& face, int pixels, const TFont& font, const String& text) = 0;
 };
 
+// What this system knows of its fonts (back end).
+FontSystem& Fonts();
+
 // The character height of a font, in pixels: a negative Height is one, a
 // positive one is the cell's height, leading included.
 int CharacterHeight(const TFont& font);

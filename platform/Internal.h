@@ -3,7 +3,6 @@
 #pragma once
 
 #include "Controls.h"
-#include "Fonts.h"
 #include "Types.h"
 
 #include <cstdint>
@@ -32,8 +31,6 @@ void CaptionChanged(TTextControl& control);
 void FontChanged(TTextControl& control);  // its caption is drawn in control.Drawn() from now on
 // The width a text control leaves its caption when it is that wide.
 int CaptionRoom(const TTextControl& control, int width);
-// What the system knows of its fonts.
-FontSystem& Fonts();
 void TabStopChanged(TButton& button);
 void PictureChanged(TImage& image);      // shown from the next repaint
 

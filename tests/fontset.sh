@@ -7,8 +7,9 @@
 # Sets:
 #   dejavu, liberation, urw (URW's base 35), roboto (Roboto and Roboto Slab)
 #   faces      a script (Z003), a dingbat (D050000L), a symbol (Standard
-#              Symbols PS) and a display face (Leckerli One) beside one plain
-#              face, Liberation Sans
+#              Symbols PS), a display face (Leckerli One) and a sans of which
+#              only the slanted style is there (DejaVu Sans Oblique), beside
+#              one plain face, Liberation Sans
 #   unlisted   faces that no table names: P052, URW Gothic and DejaVu Serif
 #              Condensed
 #   bitmap     no scalable font: one bitmap font, made here, of boxes
@@ -26,7 +27,7 @@ dejavu) families='DejaVu.*' ;;
 liberation) families='Liberation.*' ;;
 urw) families='C059|D050000L|Nimbus.*|P052|Standard Symbols PS|URW.*|Z003' ;;
 roboto) families='Roboto.*' ;;
-faces) needed='Z003|D050000L|Standard Symbols PS|Leckerli One|Liberation Sans' ;;
+faces) needed='Z003|D050000L|Standard Symbols PS|Leckerli One|Liberation Sans' files='DejaVuSans-Oblique\.ttf' ;;
 unlisted) needed='P052|URW Gothic' files='DejaVuSerifCondensed[-A-Za-z]*\.ttf' ;;
 bitmap | empty) ;;
 machine) families='.*' ;;

@@ -1,14 +1,14 @@
 // Colours and fonts on Qt; faces chosen with what fontconfig knows.
 #include "QtBridge.h"
 
+#include "platform/Fonts.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QSet>
 
 #include <fontconfig/fontconfig.h>
 
-#include <array>
-#include <map>
 #include <memory>
 
 namespace vcl::detail {

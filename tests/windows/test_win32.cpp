@@ -788,6 +788,35 @@ TEST_CASE("captions keep their face at every width" * doctest::skip(!std::getenv
     CHECK(-logFontOf(*f.Panel1).lfHeight == 19);
 }
 
+TEST_CASE("a change of theme or of the system's fonts fits the captions again, in the faces chosen") {
+    Window w;
+    TForm1& f = *w.form;
+    const std::wstring face = logFontOf(*f.Button1).lfFaceName;
+    const struct {
+        const char* what;
+        UINT message;
+        WPARAM w;
+        const wchar_t* area;
+        bool refits;
+    } rows[] = {
+        {"the theme", WM_THEMECHANGED, 0, nullptr, true},
+        {"the system's fonts", WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, nullptr, true},
+        {"how fonts are smoothed", WM_SETTINGCHANGE, SPI_SETFONTSMOOTHINGTYPE, nullptr, true},
+        {"the window metrics", WM_SETTINGCHANGE, 0, L"WindowMetrics", true},
+        {"the beep", WM_SETTINGCHANGE, SPI_SETBEEP, nullptr, false},
+        {"the environment", WM_SETTINGCHANGE, 0, L"Environment", false},
+    };
+    for (const auto& row : rows) {
+        INFO(row.what);
+        // A font made anew while the old one lives has a handle of its own.
+        const HFONT before = f.Button1->Native().font;
+        SendMessageW(w.hwnd(), row.message, row.w, reinterpret_cast<LPARAM>(row.area));
+        CHECK((f.Button1->Native().font != before) == row.refits);
+        CHECK(utf8(std::wstring(logFontOf(*f.Button1).lfFaceName)) == utf8(face));
+        CHECK(reinterpret_cast<HFONT>(SendMessageW(HwndOf(*f.Button1), WM_GETFONT, 0, 0)) == f.Button1->Native().font);
+    }
+}
+
 TEST_CASE("the timer ticks through the message loop, once an interval after it is enabled") {
     static const bool initialized = (Application->Initialize(), true);
     (void)initialized;
