@@ -257,8 +257,9 @@ private slots:
 
     // The face is chosen once, for the layout: while the window is made
     // narrower and wider again it stays, drawn smaller only where its caption
-    // would not fit. (With only URW's fonts the panel's stand-in stops fitting
-    // at 420 pixels, and another would fit: it is not taken.)
+    // would not fit, and a window first shown narrower than designed has it
+    // too. (With only URW's fonts the panel's stand-in stops fitting at 420
+    // pixels, and another would fit: it is not taken.)
     void captionsKeepTheirFaceAtEveryWidth() {
         if (qEnvironmentVariableIsEmpty("MEMORYGAME_FONT_SET"))
             QSKIP("run by fontset.sh, on one set of fonts");
@@ -288,6 +289,17 @@ private slots:
         if (set != QLatin1String("bitmap"))
             QVERIFY2(shrunk, "the caption fitted at every width: no width tried where it has to shrink");
         QCOMPARE(panel->font().pixelSize(), 19);  // at the designed width again, at its own size
+
+        // Shown first narrower than designed (as on a narrow screen, before it
+        // is placed on the work area), the window has the same face: the
+        // layout's width chose it, not the screen's.
+        resetGameState();
+        TForm1 narrow(nullptr);
+        widget(narrow)->resize(360, height);
+        narrow.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget(narrow)));
+        QCOMPARE(widget(narrow.Panel1)->font().family(), face);
+        QCOMPARE(widget(narrow.Panel1)->font().stretch(), stretch);
     }
 
     void backgroundIsButtonFace() {
