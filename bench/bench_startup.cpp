@@ -1,14 +1,16 @@
 // Start-up of the game against a bare Qt window of the same size: each started
-// as a process of its own, in turn, until its window's first paint, then ended.
-// Prints the medians of the time from the start of the process to its first
-// paint and of the peak memory, and the game's ratio to the other window, pair
-// by pair; offscreen, and in an X server when a DISPLAY is given. A third
-// window, bare but for the game's two captions in the faces the game chose for
-// them, shows what drawing any text costs; the last figure is what choosing
-// those faces costs inside the game, fonts already loaded.
-// Run on a machine with only one set of fonts, as a player's may be:
-//   tests/fontset.sh dejavu build/bin/bench_startup     (sets: see tests/fontset.sh)
-//   bench_startup [--quick]                               the comparison
+// as a process of its own, in turn, until its window's first paint is done,
+// then ended. Prints the medians of the time from the start of the process to
+// that point and of the peak memory, and the ratios pair by pair; offscreen,
+// and in an X server when a DISPLAY is given. A third window, bare but for the
+// game's two captions in the faces the game chose for them, is what any window
+// that draws those captions costs: the game against it, and it against the
+// bare one. The last figure is what choosing the faces costs inside the game,
+// beyond loading the faces drawn.
+// Run it on a machine with only one set of fonts, as a player's may be:
+//   tests/fontset.sh dejavu build/bin/bench_startup       (the sets: tests/fontset.sh)
+//   tests/fontset.sh dejavu xvfb-run -a build/bin/bench_startup   (in X11 too)
+//   bench_startup [--quick]                                 the comparison
 //   bench_startup --game | --bare | --text FACES | --faces | --choose   one start (what the comparison runs)
 #include "Unit1.h"
 #include "platform/Fonts.h"
@@ -207,29 +209,37 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void compare(const char* self, const char* where, const char* baseline, const char* arg, int rounds) {
-    std::vector<double> game, other, ratio, gameMem, otherMem, memRatio;
-    spawn(self, "--game");  // warm the caches of both
-    spawn(self, baseline, arg);
+// One window against another, each started as often, in turn.
+struct Start {
+    const char* mode;
+    const char* arg;
+    Run operator()(const char* self) const { return spawn(self, mode, arg); }
+};
+
+void compare(const char* self, const char* where, Start subject, Start baseline, int rounds) {
+    std::vector<double> ms, other, ratio, mem, otherMem, memRatio;
+    subject(self);  // warm the caches of both
+    baseline(self);
     for (int i = 0; i < rounds; ++i) {
-        const bool gameFirst = i % 2 == 0;
-        const Run a = gameFirst ? spawn(self, "--game") : spawn(self, baseline, arg);
-        const Run b = gameFirst ? spawn(self, baseline, arg) : spawn(self, "--game");
-        const Run& g = gameFirst ? a : b;
-        const Run& p = gameFirst ? b : a;
+        const bool subjectFirst = i % 2 == 0;
+        const Run a = subjectFirst ? subject(self) : baseline(self);
+        const Run b = subjectFirst ? baseline(self) : subject(self);
+        const Run& g = subjectFirst ? a : b;
+        const Run& p = subjectFirst ? b : a;
         if (g.ms < 0 || p.ms < 0) {
             std::printf("%-10s a start failed\n", where);
             return;
         }
-        game.push_back(g.ms);
+        ms.push_back(g.ms);
         other.push_back(p.ms);
         ratio.push_back(g.ms / p.ms);
-        gameMem.push_back(double(g.peakKiB));
+        mem.push_back(double(g.peakKiB));
         otherMem.push_back(double(p.peakKiB));
         memRatio.push_back(double(g.peakKiB) / double(p.peakKiB));
     }
-    std::printf("%-10s %-12s %9.1f %9.1f %7.2fx %10.1f %10.1f %7.3fx\n", where, baseline + 2, median(game),
-                median(other), median(ratio), median(gameMem) / 1024, median(otherMem) / 1024, median(memRatio));
+    std::printf("%-10s %-6s %-6s %9.1f %9.1f %7.2fx %9.1f %9.1f %7.3fx\n", where, subject.mode + 2, baseline.mode + 2,
+                median(ms), median(other), median(ratio), median(mem) / 1024, median(otherMem) / 1024,
+                median(memRatio));
 }
 
 }  // namespace
@@ -253,14 +263,16 @@ int main(int argc, char** argv) {
     const char* display = getenv("DISPLAY");
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string faces = output(self, "--faces");
-    std::printf("start to first paint, game vs a bare Qt window of the same size, and vs one with the game's two\n"
-                "captions in its faces (%s); medians of %d pairs\n",
+    std::printf("start to first paint: the game, a bare Qt window of the same size, and one with the game's two\n"
+                "captions in its faces (%s); medians of %d pairs, and of their ratios\n",
                 faces.c_str(), rounds);
-    std::printf("%-10s %-12s %9s %9s %8s %10s %10s %8s\n", "platform", "against", "game ms", "its ms", "ratio",
-                "game MB", "its MB", "ratio");
+    std::printf("%-10s %-6s %-6s %9s %9s %8s %9s %9s %8s\n", "platform", "this", "vs", "this ms", "its ms", "ratio",
+                "this MB", "its MB", "ratio");
+    const Start game{"--game", nullptr}, bare{"--bare", nullptr}, text{"--text", faces.c_str()};
     auto both = [&](const char* where) {
-        compare(self, where, "--bare", nullptr, rounds);
-        compare(self, where, "--text", faces.c_str(), rounds);
+        compare(self, where, game, bare, rounds);
+        compare(self, where, game, text, rounds);
+        compare(self, where, text, bare, rounds);  // what drawing any text costs
     };
     both("offscreen");
     if (display && *display) {

@@ -4,6 +4,7 @@
 #include "platform/Fonts.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -47,9 +48,15 @@ int CALLBACK noteFamily(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, L
     auto* families = reinterpret_cast<std::vector<Family>*>(list);
     if (lf->lfFaceName[0] == L'@')
         return 1;  // the vertical form of a face, for East Asian text
-    for (const Family& f : *families)
-        if (lstrcmpiW(f.name.c_str(), lf->lfFaceName) == 0)
-            return 1;  // the same family in another character set
+    // Another style of a family, or the same in another character set: the
+    // family is upright if any style is, of the weight nearest the normal.
+    for (Family& f : *families)
+        if (lstrcmpiW(f.name.c_str(), lf->lfFaceName) == 0) {
+            f.italic = f.italic && tm->tmItalic;
+            if (std::abs(tm->tmWeight - FW_NORMAL) < std::abs(f.weight - FW_NORMAL))
+                f.weight = tm->tmWeight;
+            return 1;
+        }
     families->push_back({lf->lfFaceName, lf->lfPitchAndFamily, type, tm->tmWeight, tm->tmItalic != 0});
     return 1;
 }
