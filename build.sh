@@ -13,7 +13,7 @@ build_packages="build-essential cmake ninja-build file zlib1g-dev libfontconfig-
 # libraries, the fuzzer's compiler, Windows' cross compiler, Wine and NSIS, and
 # other machines' font sets.
 test_packages="$build_packages libx11-dev xvfb xauth x11-utils openbox tint2 xdotool strace \
-  fontconfig fonts-liberation2 fonts-urw-base35 at-spi2-core dbus-daemon python3-pyatspi \
+  fontconfig fonts-liberation2 fonts-urw-base35 fonts-leckerli-one at-spi2-core dbus-daemon python3-pyatspi \
   desktop-file-utils appstream dpkg-dev lintian doctest-dev libstb-dev clang \
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64 nsis"
 

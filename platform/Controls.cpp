@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "Fonts.h"
 #include "Form.h"
 #include "Internal.h"
 
@@ -72,12 +73,27 @@ void TTextControl::SetFont(TFont f) {
 }
 
 void TTextControl::refreshFont() {
-    if (Parent() && Parent()->Visible()) {
-        fontPending_ = false;
-        detail::FontChanged(*this);
-    } else {
-        fontPending_ = true;
-    }
+    if (Parent() && Parent()->fontsApplied_)
+        chooseFont();
+}
+
+void TTextControl::chooseFont() {
+    // A control aligned to the top is as wide as its form, by design.
+    const int designed = GetAlign() == TAlign::alTop && Parent() ? Parent()->DesignedClientWidth() : GetWidth();
+    drawn_.face = detail::ChooseFace(font_, caption_, detail::CaptionRoom(*this, designed), detail::Fonts());
+    chosen_ = true;
+    fitFont(true);
+}
+
+void TTextControl::fitFont(bool always) {
+    if (!chosen_)
+        return;
+    const int pixels = detail::FittedSize(drawn_.face, font_, caption_, detail::CaptionRoom(*this, GetWidth()),
+                                          detail::Fonts());
+    if (!always && pixels == drawn_.pixels)
+        return;
+    drawn_.pixels = pixels;
+    detail::FontChanged(*this);
 }
 
 // The controls, at the sizes they have until they are given their own.

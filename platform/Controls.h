@@ -88,9 +88,11 @@ private:
     detail::NativePtr native_;
 };
 
-// A control that shows text in its own font. The face its caption is drawn in
-// depends on the caption and on the room the control leaves it: it is chosen
-// when the form is shown, and again at each change after that.
+// A control that shows text in its own font. The face its caption is drawn
+// in is chosen once, as the form is first shown, for the room the control
+// leaves its caption as laid out (a control aligned to the top: at the form's
+// designed width); afterwards the same face is only drawn smaller where the
+// caption would not fit. A new caption or font is a new choice.
 class TTextControl : public TControl {
 public:
     String GetCaption() const { return caption_; }
@@ -102,17 +104,23 @@ public:
     Property<TTextControl, String, &TTextControl::GetCaption, &TTextControl::SetCaption> Caption{this};
     Property<TTextControl, TFont, &TTextControl::GetFont, &TTextControl::SetFont> Font{this};
 
+    // The face its caption is drawn in and the size, once chosen.
+    const detail::DrawnFont& Drawn() const { return drawn_; }
+
 protected:
     using TControl::TControl;
-    void widthChanged() override { refreshFont(); }
+    void widthChanged() override { fitFont(); }
 
 private:
     friend class TForm;
     void refreshFont();
+    void chooseFont();
+    void fitFont(bool always = false);
 
     String caption_;
     TFont font_;
-    bool fontPending_ = true;
+    detail::DrawnFont drawn_;
+    bool chosen_ = false;
 };
 
 // Shows a picture at its own size from its top-left corner, clipped and opaque;

@@ -51,11 +51,20 @@ constexpr int kSmallest = 6;
 
 }  // namespace
 
+bool SameFace(const Face& a, const Face& b) { return a.stretch == b.stretch && sameName(a.family, b.family); }
+
 const NamedFace* FindNamedFace(const String& family) {
     for (const NamedFace& f : table())
         if (sameName(f.name, family))
             return &f;
     return nullptr;
+}
+
+const String& TextCharacters() {
+    // ã ç õ á é í ó ú â ê ô à, and ’ “ ” – (Windows-1252's 0x92 to 0x96).
+    static const String characters = u"\u00E3\u00E7\u00F5\u00E1\u00E9\u00ED\u00F3\u00FA\u00E2\u00EA\u00F4\u00E0"
+                                     u"\u2019\u201C\u201D\u2013";
+    return characters;
 }
 
 int CharacterHeight(const TFont& font) {
@@ -64,71 +73,89 @@ int CharacterHeight(const TFont& font) {
     return font.Height * 4 / 5;  // a cell is about a fifth leading
 }
 
-DrawnFont ChooseFace(const TFont& font, const String& caption, int innerWidth, FontSystem& system) {
+int FittedSize(const Face& face, const TFont& font, const String& caption, int room, FontSystem& system) {
     const int pixels = std::max(1, CharacterHeight(font));
-    if (system.Installed(font.Name))
-        return {font.Name, pixels};
+    if (caption.empty() || room <= 0)
+        return pixels;
+    const int width = system.TextWidth(face, pixels, font, caption);
+    if (width <= room)
+        return pixels;
+    // A caption's width goes with the size: start from the size in proportion,
+    // then step to the largest that fits.
+    auto fits = [&](int px) { return system.TextWidth(face, px, font, caption) <= room; };
+    int px = std::clamp(pixels * room / std::max(1, width), kSmallest, std::max(kSmallest, pixels - 1));
+    while (px > kSmallest && !fits(px))
+        --px;
+    while (px + 1 < pixels && fits(px + 1))
+        ++px;
+    return px;
+}
+
+Face ChooseFace(const TFont& font, const String& caption, int room, FontSystem& system) {
+    if (std::optional<Face> named = system.Find(font.Name, font))
+        return *named;
     const NamedFace* named = FindNamedFace(font.Name);
     if (!named)
-        return {font.Name, pixels};  // the system's own choice for a name it does not have
-    const bool fitting = !caption.empty() && innerWidth > 0;
-    const bool bold = (font.Style & fsBold) != 0;
+        return {font.Name};  // the system's own choice for a name it does not have
+    const bool fitting = !caption.empty() && room > 0;
+    const int pixels = std::max(1, CharacterHeight(font));
 
     // The candidates in order, each asked of the system only when it is its
-    // turn: the first installed one whose caption fits ends the search.
+    // turn: the first whose caption fits ends the search. Of the ones that do
+    // not fit, the one that keeps the most of its size (a caption's width goes
+    // with the size), the earliest of those.
     struct Tried {
-        String face;
+        Face face;
         int width;  // of the caption at the layout's size
     };
     std::vector<Tried> tried;
-    String chosen;
-    auto consider = [&](const String& face) {
+    std::optional<Face> chosen;
+    auto consider = [&](const Face& face) {
         for (const Tried& t : tried)
-            if (sameName(t.face, face))
+            if (SameFace(t.face, face))
                 return false;
-        if (!system.Installed(face))
-            return false;
         const int width = fitting ? system.TextWidth(face, pixels, font, caption) : 0;
-        if (width <= innerWidth || !fitting) {
+        if (!fitting || width <= room) {
             chosen = face;
             return true;
         }
         tried.push_back({face, width});
         return false;
     };
-    auto considerAll = [&](const std::vector<String>& faces) {
-        for (const String& face : faces)
+    auto considerNames = [&](const std::vector<String>& names) {
+        for (const String& name : names)
+            if (std::optional<Face> face = system.Find(name, font); face && consider(*face))
+                return true;
+        return false;
+    };
+    auto considerFaces = [&](const std::vector<Face>& faces) {
+        for (const Face& face : faces)
             if (consider(face))
                 return true;
         return false;
     };
-    if (considerAll(named->standIns) || considerAll(system.Similar(named->kind, bold, false)))
-        return {chosen, pixels};
-    if (tried.empty() && (considerAll(named->fallbacks) || considerAll(system.Similar(named->kind, bold, true))))
-        return {chosen, pixels};
-    if (tried.empty()) {  // none installed: whatever the system draws for the name, made to fit still
-        const int width = fitting ? system.TextWidth(font.Name, pixels, font, caption) : 0;
-        if (width <= innerWidth || !fitting)
-            return {font.Name, pixels};
-        tried.push_back({font.Name, width});
+    // Of its kind; else of its generic family at another width; else the
+    // ordinary text faces of the other kinds. A stage is left only when it had
+    // nothing installed: a face of the kind drawn smaller beats another kind.
+    if (considerNames(named->standIns) || considerFaces(system.OfKind(named->kind, font, false)))
+        return *chosen;
+    if (tried.empty() && (considerNames(named->fallbacks) || considerFaces(system.OfKind(named->kind, font, true))))
+        return *chosen;
+    for (const NamedFace& other : table()) {
+        if (!tried.empty() || other.kind == named->kind)
+            continue;
+        if (considerNames(other.standIns) || considerFaces(system.OfKind(other.kind, font, false)) ||
+            considerFaces(system.OfKind(other.kind, font, true)))
+            return *chosen;
     }
-
-    // None fits: the face that keeps the most of its size (a caption's width
-    // goes with the size), the earliest of those, at the largest size that fits.
-    auto estimate = [&](const Tried& t) {
-        return std::clamp(pixels * innerWidth / std::max(1, t.width), kSmallest, std::max(kSmallest, pixels - 1));
-    };
+    if (tried.empty())
+        return {font.Name};  // no face for text at all: whatever the system draws for the name
+    auto kept = [&](const Tried& t) { return std::clamp(pixels * room / std::max(1, t.width), 0, pixels); };
     const Tried* best = &tried.front();
     for (const Tried& t : tried)
-        if (estimate(t) > estimate(*best))
+        if (kept(t) > kept(*best))
             best = &t;
-    auto fits = [&](int px) { return system.TextWidth(best->face, px, font, caption) <= innerWidth; };
-    int px = estimate(*best);
-    while (px > kSmallest && !fits(px))
-        --px;
-    while (px + 1 < pixels && fits(px + 1))
-        ++px;
-    return {best->face, px};
+    return best->face;
 }
 
 }  // namespace vcl::detail

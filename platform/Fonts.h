@@ -1,12 +1,15 @@
 // Inside the platform layer: which face a font of the layout is drawn in. The
 // layout names Windows and Office faces; where one is missing, a face of the
-// same kind that the machine has stands in, chosen so that the control's
-// caption fits. Both back ends read the one table here.
+// same kind that the machine has stands in, chosen once for the room the
+// control's caption has as designed, and afterwards only drawn smaller where
+// the caption would not fit. Both back ends read the one table and the one
+// set of rules here.
 #pragma once
 
 #include "Graphics.h"
 #include "Types.h"
 
+#include <optional>
 #include <vector>
 
 namespace vcl::detail {
@@ -17,6 +20,8 @@ enum class FaceKind {
     CondensedSans,  // Nueva Std Cond
     SlabSerif,      // Rockwell
 };
+
+bool SameFace(const Face& a, const Face& b);
 
 struct NamedFace {
     String name;
@@ -34,35 +39,46 @@ struct NamedFace {
 // The face the layout names, or nullptr when it is not one of the table's.
 const NamedFace* FindNamedFace(const String& family);
 
-// What the system can tell about its fonts (back end).
+// What a face must draw to be one for the captions: the letters of Portuguese
+// and the marks of the Windows character set that the layout's fonts are in.
+// A symbol face that puts its signs where Latin letters go lacks the marks.
+const String& TextCharacters();
+
+// What the system can tell about its fonts (back end). Only faces for text
+// count: scalable, with every one of TextCharacters(), upright unless the
+// font is italic.
 class FontSystem {
 public:
     virtual ~FontSystem() = default;
-    // A face of that name is installed, itself and not a substitute for it.
-    virtual bool Installed(const String& face) = 0;
-    // Faces that the system offers of its own accord, best first: of that kind,
-    // or (other) of its generic family at another width.
-    virtual std::vector<String> Similar(FaceKind kind, bool bold, bool other) = 0;
+    // The installed face of that name, itself and not a substitute for it.
+    virtual std::optional<Face> Find(const String& name, const TFont& font) = 0;
+    // The installed faces that the system itself files under the kind's
+    // generic family, best first: of the kind's width or (other) of another.
+    virtual std::vector<Face> OfKind(FaceKind kind, const TFont& font, bool other) = 0;
     // The width, in pixels, of a text drawn in that face at that character
     // height, in the font's style.
-    virtual int TextWidth(const String& face, int pixels, const TFont& font, const String& text) = 0;
+    virtual int TextWidth(const Face& face, int pixels, const TFont& font, const String& text) = 0;
 };
 
-struct DrawnFont {
-    String face;
-    int pixels;  // the character height
-};
+// What this system knows of its fonts (back end).
+FontSystem& Fonts();
 
 // The character height of a font, in pixels: a negative Height is one, a
 // positive one is the cell's height, leading included.
 int CharacterHeight(const TFont& font);
 
-// The face to draw a font in and its size. The named face where it is
-// installed; else, of its installed stand-ins and the system's faces of its
-// kind (or, with none of them, its fallbacks and the system's other faces; or,
-// with none of those, the face the system draws for the name), the first in
-// which the caption fits the width; where none fits, the one that fits at the
-// largest size. With no caption or no width, the first of them.
-DrawnFont ChooseFace(const TFont& font, const String& caption, int innerWidth, FontSystem& system);
+// The face to draw a font in, for a caption whose room is that wide as the
+// layout was designed. The named face where it is installed. Else, of its
+// stand-ins and the system's faces of its kind (with none of them: its
+// fallbacks and the system's faces of its generic family at other widths;
+// with none of those either: the system's ordinary text faces, of the other
+// kinds), the first in which the caption fits; where none fits, the one that
+// keeps the most of its size. With no caption or no room, the first of them.
+// With no face for text at all, the name itself, for the system to resolve.
+Face ChooseFace(const TFont& font, const String& caption, int room, FontSystem& system);
+
+// The size to draw a face in: the font's own, or where the caption would not
+// fit the room, the largest that fits (never below a legible least).
+int FittedSize(const Face& face, const TFont& font, const String& caption, int room, FontSystem& system);
 
 }  // namespace vcl::detail

@@ -17,11 +17,16 @@ void TForm::AlignControls() {
 }
 
 void TForm::ApplyFonts() {
+    fontsApplied_ = true;
     for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* c = dynamic_cast<TTextControl*>(Components(i)); c && c->fontPending_) {
-            c->fontPending_ = false;
-            detail::FontChanged(*c);
-        }
+        if (auto* c = dynamic_cast<TTextControl*>(Components(i)); c && !c->chosen_)
+            c->chooseFont();
+}
+
+void TForm::RefitFonts() {
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TTextControl*>(Components(i)))
+            c->fitFont(true);
 }
 
 }  // namespace vcl

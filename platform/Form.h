@@ -44,15 +44,29 @@ public:
     // client area's width; done whenever that width or one of them changes.
     void AlignControls();
     // Gives the text controls the faces their captions are drawn in, where not
-    // done yet: as the form is shown, before it is first painted.
+    // done yet: as the form is first shown, before it is first painted.
     void ApplyFonts();
+    // Fits the captions to their rooms again, in the faces chosen: the system's
+    // look or its fonts' rendering changed.
+    void RefitFonts();
+    // The client width the layout was designed for: the one it was given
+    // before it was first shown (which places it on the work area).
+    int DesignedClientWidth() const { return designedClientWidth_; }
 
     detail::Native& Native() const { return *native_; }
 
 private:
+    friend class TTextControl;
+    void designClientWidth(int w) {
+        if (!fontsApplied_)
+            designedClientWidth_ = w;
+    }
+
     detail::NativePtr native_;
     TColor color_ = clBtnFace;
     TFont font_;
+    int designedClientWidth_ = 0;
+    bool fontsApplied_ = false;
 };
 
 }  // namespace vcl

@@ -40,4 +40,21 @@ struct TFont {
     TFontCharset Charset = DEFAULT_CHARSET;
 };
 
+namespace detail {
+
+// A face as the toolkit is handed it: a family name that it lists, and the
+// face's own width, in percent of the normal one (fontconfig's and Qt's
+// measure), for a family that comes in several widths under one name.
+struct Face {
+    String family;
+    int stretch = 100;
+};
+
+// What a text is drawn in: a face at a character height.
+struct DrawnFont {
+    Face face;
+    int pixels = 0;
+};
+
+}  // namespace detail
 }  // namespace vcl

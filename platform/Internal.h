@@ -28,7 +28,9 @@ std::uint32_t ClockSeed();
 NativePtr NewNative(TControl& control, ControlKind kind);
 void BoundsChanged(TControl& control);   // its place or size
 void CaptionChanged(TTextControl& control);
-void FontChanged(TTextControl& control);  // its font, or what the face drawn depends on
+void FontChanged(TTextControl& control);  // its caption is drawn in control.Drawn() from now on
+// The width a text control leaves its caption when it is that wide.
+int CaptionRoom(const TTextControl& control, int width);
 void TabStopChanged(TButton& button);
 void PictureChanged(TImage& image);      // shown from the next repaint
 

@@ -12,6 +12,7 @@
 #include <bmpfile.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,69 +172,105 @@ TEST_CASE("only .bmp files are pictures; a refused load keeps the old picture") 
 namespace {
 
 // A machine's fonts as the face choice sees them: which faces it has, how wide
-// each draws a character per pixel of height, and what it offers of a kind.
+// each draws a character per pixel of height, and what it files under each
+// kind, of the kind's width and of others.
 class FakeFonts final : public detail::FontSystem {
 public:
     std::map<String, double> width;  // of a character, per pixel of height
-    std::vector<String> similar, other;
-    bool Installed(const String& face) override { return width.count(face) != 0; }
-    std::vector<String> Similar(detail::FaceKind, bool, bool others) override { return others ? other : similar; }
-    int TextWidth(const String& face, int pixels, const TFont&, const String& text) override {
-        const auto it = width.find(face);
+    std::map<detail::FaceKind, std::vector<String>> ofKind, otherWidth;
+    std::optional<detail::Face> Find(const String& face, const TFont&) override {
+        if (!width.count(face))
+            return std::nullopt;
+        return detail::Face{face};
+    }
+    std::vector<detail::Face> OfKind(detail::FaceKind kind, const TFont&, bool other) override {
+        std::vector<detail::Face> faces;
+        for (const String& f : (other ? otherWidth : ofKind)[kind])
+            faces.push_back({f});
+        return faces;
+    }
+    int TextWidth(const detail::Face& face, int pixels, const TFont&, const String& text) override {
+        const auto it = width.find(face.family);
         const double perPixel = it != width.end() ? it->second : 0.6;  // the system's own face for a missing name
         return static_cast<int>(perPixel * pixels * static_cast<double>(text.size()) + 0.5);
     }
 };
 
+using Kind = detail::FaceKind;
+
 }  // namespace
 
-TEST_CASE("a missing face's stand-in is the first of its kind whose caption fits, else the largest that fits") {
+TEST_CASE("a missing face's stand-in is the first of its kind whose caption fits, else the one that keeps the most") {
     // "New Game" (8 characters) at 24 px in a 103 px button: a face fits at
     // up to 0.536 of a pixel a character per pixel of height.
     struct Row {
         const char* what;
         std::map<String, double> installed;
-        std::vector<String> similar, other;
+        std::map<Kind, std::vector<String>> ofKind, otherWidth;
         const char16_t* face;
         int pixels;
     };
     const std::vector<Row> rows = {
-        {"the named face, as it is, even too wide", {{u"Nueva Std Cond", 0.7}, {u"Arial Narrow", 0.4}}, {}, {},
-         u"Nueva Std Cond", 24},
+        {"the named face, drawn smaller where it does not fit", {{u"Nueva Std Cond", 0.7}, {u"Arial Narrow", 0.4}},
+         {}, {}, u"Nueva Std Cond", 18},
         {"the first installed stand-in that fits", {{u"Roboto Condensed", 0.45}, {u"Nimbus Sans Narrow", 0.44}}, {}, {},
          u"Roboto Condensed", 24},
         {"a stand-in too wide is passed over for a later one that fits",
          {{u"Arial Narrow", 0.6}, {u"DejaVu Sans Condensed", 0.5}}, {}, {}, u"DejaVu Sans Condensed", 24},
         {"the system's face of the kind after the stand-ins", {{u"Arial", 0.5}, {u"Ubuntu Condensed", 0.45}},
-         {u"Ubuntu Condensed"}, {}, u"Ubuntu Condensed", 24},
+         {{Kind::CondensedSans, {u"Ubuntu Condensed"}}}, {}, u"Ubuntu Condensed", 24},
         {"a condensed face too wide is shrunk rather than a wider kind drawn",
          {{u"DejaVu Sans Condensed", 0.6}, {u"Arial", 0.5}}, {}, {}, u"DejaVu Sans Condensed", 21},
         {"with no face of the kind, the first fallback that fits", {{u"Segoe UI", 0.53}, {u"Arial", 0.5}}, {}, {},
          u"Segoe UI", 24},
         {"with no fallback that fits, the one that keeps the most of its size",
          {{u"Segoe UI", 0.7}, {u"Arial", 0.62}, {u"DejaVu Sans", 0.66}}, {}, {}, u"Arial", 20},
-        {"the system's other faces after the fallbacks", {{u"Cantarell", 0.5}}, {}, {u"Cantarell"}, u"Cantarell",
-         24},
-        {"nothing of the table installed: the system's face for the name, made to fit", {}, {}, {},
-         u"Nueva Std Cond", 21},
+        {"the system's faces of its generic family at other widths after the fallbacks", {{u"Cantarell", 0.5}}, {},
+         {{Kind::CondensedSans, {u"Cantarell"}}}, u"Cantarell", 24},
+        {"with nothing of its generic family, an ordinary text face of another kind", {{u"Georgia", 0.5}}, {}, {},
+         u"Georgia", 24},
+        {"and among those, the system's own", {{u"Gelasio", 0.5}}, {{Kind::SlabSerif, {u"Gelasio"}}}, {},
+         u"Gelasio", 24},
+        {"nothing for text installed: the system's face for the name, made to fit", {}, {}, {}, u"Nueva Std Cond",
+         21},
     };
     for (const Row& row : rows) {
         INFO(row.what);
         FakeFonts fonts;
         fonts.width = row.installed;
-        fonts.similar = row.similar;
-        fonts.other = row.other;
+        fonts.ofKind = row.ofKind;
+        fonts.otherWidth = row.otherWidth;
         TFont font;
         font.Name = u"Nueva Std Cond";
         font.Height = -24;
         font.Style = fsBold;
-        const detail::DrawnFont drawn = detail::ChooseFace(font, u"New Game", 103, fonts);
-        CHECK(utf8(drawn.face) == utf8(row.face));
-        CHECK(drawn.pixels == row.pixels);
-        if (drawn.pixels < 24) {  // the largest size that fits
-            CHECK(fonts.TextWidth(drawn.face, drawn.pixels, font, u"New Game") <= 103);
-            CHECK(fonts.TextWidth(drawn.face, drawn.pixels + 1, font, u"New Game") > 103);
-        }
+        const detail::Face face = detail::ChooseFace(font, u"New Game", 103, fonts);
+        const int pixels = detail::FittedSize(face, font, u"New Game", 103, fonts);
+        CHECK(utf8(face.family) == utf8(row.face));
+        CHECK(pixels == row.pixels);
+        CHECK(fonts.TextWidth(face, pixels, font, u"New Game") <= 103);
+        if (pixels < 24)  // the largest size that fits
+            CHECK(fonts.TextWidth(face, pixels + 1, font, u"New Game") > 103);
+    }
+}
+
+TEST_CASE("a face chosen for the designed room is kept at any other: only its size follows the room") {
+    FakeFonts fonts;
+    fonts.width = {{u"Roboto Condensed", 0.45}, {u"Nimbus Sans Narrow", 0.40}};
+    TFont font;
+    font.Name = u"Nueva Std Cond";
+    font.Height = -24;
+    font.Style = fsBold;
+    // In a room of 80 px the later stand-in would be the first to fit.
+    CHECK(utf8(detail::ChooseFace(font, u"New Game", 80, fonts).family) == "Nimbus Sans Narrow");
+    const detail::Face face = detail::ChooseFace(font, u"New Game", 103, fonts);
+    REQUIRE(utf8(face.family) == "Roboto Condensed");
+    const struct {
+        int room, pixels;
+    } rows[] = {{400, 24}, {103, 24}, {86, 24}, {85, 23}, {80, 22}, {40, 11}, {5, 6}, {0, 24}};
+    for (const auto& row : rows) {
+        INFO(row.room);
+        CHECK(detail::FittedSize(face, font, u"New Game", row.room, fonts) == row.pixels);
     }
 }
 
@@ -243,9 +280,9 @@ TEST_CASE("a face is chosen without measuring where there is no caption, and a c
     TFont font;
     font.Name = u"ROCKWELL";  // names are case-blind
     font.Height = 30;         // a cell of 30 px: a character of 24
-    const detail::DrawnFont drawn = detail::ChooseFace(font, u"", 103, fonts);
-    CHECK(utf8(drawn.face) == "Georgia");
-    CHECK(drawn.pixels == 24);
+    const detail::Face face = detail::ChooseFace(font, u"", 103, fonts);
+    CHECK(utf8(face.family) == "Georgia");
+    CHECK(detail::FittedSize(face, font, u"", 103, fonts) == 24);
     font.Name = u"Some Face Of The Player's";
-    CHECK(utf8(detail::ChooseFace(font, u"New Game", 10, fonts).face) == "Some Face Of The Player's");
+    CHECK(utf8(detail::ChooseFace(font, u"New Game", 10, fonts).family) == "Some Face Of The Player's");
 }

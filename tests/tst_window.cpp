@@ -32,6 +32,45 @@ TControl* control(TForm1& f, const QString& name) {
     return nullptr;
 }
 
+// A family Qt lists, without the foundry it adds to some ("C059 [urw]").
+bool familyInstalled(const QString& family) {
+    for (const QString& f : QFontDatabase::families())
+        if (f.section(QStringLiteral(" ["), 0, 0).compare(family, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The caption's ink, inside the room its control leaves it and clear of that
+// room's edges (a caption cut off there would touch them); it fits that room
+// and, drawn smaller than the layout's size, would not at one pixel more.
+void checkCaptionInside(TForm1& form, const QString& name, bool inked) {
+    QWidget* w = widget(control(form, name));
+    const QFont font = w->font();
+    QStyleOptionButton option;
+    option.initFrom(w);
+    const QRect room = name == "Button1" ? w->style()->subElementRect(QStyle::SE_PushButtonContents, &option, w)
+                                         : w->rect().adjusted(1, 1, -1, -1);
+    const QImage shot = w->grab().toImage();
+    QRect ink;
+    for (int y = room.top() + 2; y < room.bottom() - 1; ++y)
+        for (int x = room.left(); x <= room.right(); ++x)
+            if (qGray(shot.pixel(x, y)) < 100)
+                ink |= QRect(x, y, 1, 1);
+    qInfo("ink %d..%d in %d..%d", ink.left(), ink.right(), room.left(), room.right());
+    if (inked)
+        QVERIFY(!ink.isEmpty());
+    if (!ink.isEmpty())
+        QVERIFY2(ink.left() > room.left() && ink.right() < room.right(), "the caption is cut at an edge");
+    const QString caption = QString::fromStdU16String(static_cast<TTextControl*>(control(form, name))->Caption);
+    QVERIFY(QFontMetrics(font).horizontalAdvance(caption) <= room.width());
+    const int layoutSize = name == "Panel1" ? 19 : 24;
+    if (font.pixelSize() < layoutSize && font.pixelSize() > 6) {
+        QFont larger = font;
+        larger.setPixelSize(font.pixelSize() + 1);
+        QVERIFY(QFontMetrics(larger).horizontalAdvance(caption) > room.width());
+    }
+}
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -138,71 +177,130 @@ private slots:
     }
 
     // On a machine with only one set of fonts (fontset.sh, which names the set
-    // in MEMORYGAME_FONT_SET), each caption is drawn in the stand-in expected
-    // for that set, and whole, inside its control.
+    // in MEMORYGAME_FONT_SET), each caption is drawn in the face expected for
+    // that set, never in a script, symbol or display face, and whole, inside
+    // its control. A face of a family of several widths is handed to Qt with
+    // its own width.
     void captionsFitOnThisMachinesFonts_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("face");
-        QTest::addColumn<bool>("shrunk");  // drawn smaller than the layout's size
+        QTest::addColumn<QString>("face");     // as handed to Qt, and drawn
+        QTest::addColumn<bool>("condensed");   // the family's condensed style
+        QTest::addColumn<int>("shrunk");       // drawn smaller than the layout's size (-1: as the system can)
         const QString set = qEnvironmentVariable("MEMORYGAME_FONT_SET");
         struct Row {
             const char* set;
             const char* name;
             const char* face;
-            bool shrunk;
+            bool condensed;
+            int shrunk;
         };
         const Row rows[] = {
-            {"dejavu", "Button1", "DejaVu Sans Condensed", true}, {"dejavu", "Panel1", "DejaVu Serif", false},
-            {"dejavu", "Form1", "DejaVu Sans Condensed", false},
-            {"liberation", "Button1", "Liberation Sans", true}, {"liberation", "Panel1", "Liberation Serif", false},
-            {"liberation", "Form1", "Liberation Sans", false},
-            {"urw", "Button1", "Nimbus Sans Narrow", false}, {"urw", "Panel1", "C059", false},
-            {"urw", "Form1", "Nimbus Sans", false},
-            {"roboto", "Button1", "Roboto Condensed", false}, {"roboto", "Panel1", "Roboto Slab", false},
-            {"roboto", "Form1", "Roboto Condensed", false},
+            {"dejavu", "Button1", "DejaVu Sans", true, true},
+            {"dejavu", "Panel1", "DejaVu Serif", false, false},
+            {"dejavu", "Form1", "DejaVu Sans", true, false},
+            {"liberation", "Button1", "Liberation Sans", false, true},
+            {"liberation", "Panel1", "Liberation Serif", false, false},
+            {"liberation", "Form1", "Liberation Sans", false, false},
+            {"urw", "Button1", "Nimbus Sans Narrow", false, false},
+            {"urw", "Panel1", "C059", false, false},
+            {"urw", "Form1", "Nimbus Sans", false, false},
+            {"roboto", "Button1", "Roboto Condensed", false, false},
+            {"roboto", "Panel1", "Roboto Slab", false, false},
+            {"roboto", "Form1", "Roboto Condensed", false, false},
+            // Beside a script, a dingbat, a symbol and a display face, the one
+            // plain face draws every caption.
+            {"faces", "Button1", "Liberation Sans", false, true},
+            {"faces", "Panel1", "Liberation Sans", false, false},
+            {"faces", "Form1", "Liberation Sans", false, false},
+            // Faces that only fontconfig files under sans-serif; the serif
+            // the table names in its one width there is.
+            {"unlisted", "Button1", "URW Gothic", false, true},
+            {"unlisted", "Panel1", "DejaVu Serif", true, false},
+            {"unlisted", "Form1", "URW Gothic", false, false},
+            // No face for text at all: the layout's own names, for the system
+            // to draw as it can.
+            {"bitmap", "Button1", "Nueva Std Cond", false, false},
+            {"bitmap", "Panel1", "Rockwell", false, false},
+            {"empty", "Button1", "Nueva Std Cond", false, -1},
+            {"empty", "Panel1", "Rockwell", false, -1},
         };
         for (const Row& r : rows)
             if (set == QLatin1String(r.set))
-                QTest::addRow("%s, %s", r.set, r.name) << r.name << r.face << r.shrunk;
+                QTest::addRow("%s, %s", r.set, r.name) << r.name << r.face << r.condensed << r.shrunk;
     }
     void captionsFitOnThisMachinesFonts() {
         if (qEnvironmentVariableIsEmpty("MEMORYGAME_FONT_SET"))
             QSKIP("run by fontset.sh, on one set of fonts");
         QFETCH(QString, name);
         QFETCH(QString, face);
-        QFETCH(bool, shrunk);
+        QFETCH(bool, condensed);
+        QFETCH(int, shrunk);
         auto form = shownForm();
         QWidget* w = name == "Form1" ? widget(*form) : widget(control(*form, name));
         const QFont font = w->font();
-        const QString drawn = QFontInfo(font).family().section(QStringLiteral(" ["), 0, 0);
-        qInfo("%s: %s at %d px", qPrintable(name), qPrintable(drawn), font.pixelSize());
-        QCOMPARE(drawn, face);
+        const QFontInfo info(font);
+        const QString drawn = info.family().section(QStringLiteral(" ["), 0, 0);
+        qInfo("%s: %s (%s), drawn in %s %s at %d px", qPrintable(name), qPrintable(font.family()),
+              qPrintable(QString::number(font.stretch())), qPrintable(drawn), qPrintable(info.styleName()),
+              font.pixelSize());
+        QCOMPARE(font.family(), face);
+        if (familyInstalled(face)) {
+            QCOMPARE(drawn, face);
+            QCOMPARE(info.styleName().contains(QLatin1String("Condensed")), condensed);
+        }
         const int layoutSize = name == "Form1" ? 11 : name == "Panel1" ? 19 : 24;
-        QCOMPARE(font.pixelSize() < layoutSize, shrunk);
+        if (shrunk >= 0)
+            QCOMPARE(font.pixelSize() < layoutSize, shrunk == 1);
         if (name == "Form1")
             return;  // the window draws no text of its own
-        // The caption's ink, inside the room its control leaves it and clear of
-        // that room's edges: a caption cut off there would touch them.
-        QStyleOptionButton option;
-        option.initFrom(w);
-        const QRect room = name == "Button1" ? w->style()->subElementRect(QStyle::SE_PushButtonContents, &option, w)
-                                             : w->rect().adjusted(1, 1, -1, -1);
-        const QImage shot = w->grab().toImage();
-        QRect ink;
-        for (int y = room.top() + 2; y < room.bottom() - 1; ++y)
-            for (int x = room.left(); x <= room.right(); ++x)
-                if (qGray(shot.pixel(x, y)) < 100)
-                    ink |= QRect(x, y, 1, 1);
-        qInfo("ink %d..%d in %d..%d", ink.left(), ink.right(), room.left(), room.right());
-        QVERIFY(!ink.isEmpty());
-        QVERIFY2(ink.left() > room.left() && ink.right() < room.right(), "the caption is cut at an edge");
-        const QString caption = QString::fromStdU16String(static_cast<TTextControl*>(control(*form, name))->Caption);
-        QVERIFY(QFontMetrics(font).horizontalAdvance(caption) <= room.width());
-        if (shrunk) {  // and no larger size would have fitted
-            QFont larger = font;
-            larger.setPixelSize(font.pixelSize() + 1);
-            QVERIFY(QFontMetrics(larger).horizontalAdvance(caption) > room.width());
+        checkCaptionInside(*form, name, qEnvironmentVariable("MEMORYGAME_FONT_SET") != QLatin1String("empty"));
+    }
+
+    // The face is chosen once, for the layout: while the window is made
+    // narrower and wider again it stays, drawn smaller only where its caption
+    // would not fit, and a window first shown narrower than designed has it
+    // too. (With only URW's fonts the panel's stand-in stops fitting at 420
+    // pixels, and another would fit: it is not taken.)
+    void captionsKeepTheirFaceAtEveryWidth() {
+        if (qEnvironmentVariableIsEmpty("MEMORYGAME_FONT_SET"))
+            QSKIP("run by fontset.sh, on one set of fonts");
+        auto form = shownForm();
+        QWidget* window = widget(*form);
+        QWidget* panel = widget(form->Panel1);
+        const QString face = panel->font().family();
+        const int stretch = panel->font().stretch();
+        const int height = window->height();
+        const QString set = qEnvironmentVariable("MEMORYGAME_FONT_SET");
+        bool shrunk = false;
+        for (int width : {698, 560, 460, 420, 400, 360, 300, 250, 1200, 698}) {
+            window->resize(width, height);
+            QTRY_COMPARE(form->Panel1->Width, width);
+            const QFont font = panel->font();
+            qInfo("%d px: %s at %d px", width, qPrintable(font.family()), font.pixelSize());
+            QCOMPARE(font.family(), face);
+            QCOMPARE(font.stretch(), stretch);
+            QVERIFY(font.pixelSize() <= 19);
+            shrunk = shrunk || font.pixelSize() < 19;
+            checkCaptionInside(*form, QStringLiteral("Panel1"), set != QLatin1String("empty"));
+            if (QTest::currentTestFailed())
+                return;
         }
+        // A bitmap face has one size; the smallest width tried is one where
+        // any scalable face has to shrink.
+        if (set != QLatin1String("bitmap"))
+            QVERIFY2(shrunk, "the caption fitted at every width: no width tried where it has to shrink");
+        QCOMPARE(panel->font().pixelSize(), 19);  // at the designed width again, at its own size
+
+        // Shown first narrower than designed (as on a narrow screen, before it
+        // is placed on the work area), the window has the same face: the
+        // layout's width chose it, not the screen's.
+        resetGameState();
+        TForm1 narrow(nullptr);
+        widget(narrow)->resize(360, height);
+        narrow.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget(narrow)));
+        QCOMPARE(widget(narrow.Panel1)->font().family(), face);
+        QCOMPARE(widget(narrow.Panel1)->font().stretch(), stretch);
     }
 
     void backgroundIsButtonFace() {

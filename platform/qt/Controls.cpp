@@ -69,10 +69,11 @@ public:
         setAutoDefault(false);
         connect(this, &QPushButton::clicked, this, [this] { Dispatch(owner_->OnClick, owner_); });
     }
-    // The width its style leaves the caption.
-    int innerWidth() const {
+    // The width its style leaves the caption when it is that wide.
+    int innerWidth(int width) const {
         QStyleOptionButton option;
         initStyleOption(&option);
+        option.rect.setWidth(width);
         return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
     }
 
@@ -221,6 +222,9 @@ NativePtr NewNative(TControl& control, ControlKind kind) {
     case ControlKind::Panel: n->widget = new PanelWidget(&control, parent); break;
     }
     installAccessibility();
+    // Placed before it is shown: a widget shown without a size of its own is
+    // given its size hint, which measures its caption in a font never drawn.
+    n->widget->setGeometry(control.GetLeft(), control.GetTop(), control.GetWidth(), control.GetHeight());
     n->widget->show();
     return n;
 }
@@ -239,12 +243,17 @@ void CaptionChanged(TTextControl& c) {
     w->update();
 }
 
+int CaptionRoom(const TTextControl& c, int width) {
+    if (auto* button = dynamic_cast<ButtonWidget*>(WidgetOf(c)))
+        return button->innerWidth(width);
+    return width - 2;  // the panel draws its caption inside its bevel
+}
+
 void FontChanged(TTextControl& c) {
     QWidget* w = WidgetOf(c);
     auto* button = dynamic_cast<ButtonWidget*>(w);
     const TFont font = c.GetFont();
-    // The panel draws its caption inside its bevel.
-    w->setFont(ToQFont(font, c.GetCaption(), button ? button->innerWidth() : w->width() - 2));
+    w->setFont(QtFont(c.Drawn(), font));
     // A push button is the system's own control, which draws its caption in the
     // button-text colour whatever colour its font names.
     if (button)

@@ -157,6 +157,7 @@ TForm::TForm(TComponent* AOwner) : TComponent(AOwner), native_(new detail::Nativ
     std::call_once(accessible, [] { QAccessible::installFactory(detail::accessibleFor); });
     auto* w = new detail::FormWidget(this);
     native_->widget = w;
+    designClientWidth(w->width());
     SetColor(color_);
     SetFont(font_);
     w->setWindowIcon(QGuiApplication::windowIcon());
@@ -186,7 +187,10 @@ void TForm::SetFont(TFont f) {
 
 int TForm::GetClientWidth() const { return native_->widget->width(); }
 int TForm::GetClientHeight() const { return native_->widget->height(); }
-void TForm::SetClientWidth(int w) { native_->widget->resize(w, native_->widget->height()); }
+void TForm::SetClientWidth(int w) {
+    designClientWidth(w);
+    native_->widget->resize(w, native_->widget->height());
+}
 void TForm::SetClientHeight(int h) { native_->widget->resize(native_->widget->width(), h); }
 
 void TForm::Show() {

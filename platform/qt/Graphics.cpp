@@ -5,156 +5,213 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QSet>
 
 #include <fontconfig/fontconfig.h>
 
-#include <map>
+#include <memory>
 
 namespace vcl::detail {
 namespace {
 
-// The generic family fontconfig's own rules file a family under (sans-serif
-// for one they do not know).
-std::string genericOf(const FcChar8* family) {
-    FcPattern* p = FcPatternCreate();
-    FcPatternAddString(p, FC_FAMILY, family);
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
-    std::string generic;
-    FcChar8* value = nullptr;
-    for (int i = 0; generic.empty() && FcPatternGetString(p, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
-        const std::string v = reinterpret_cast<const char*>(value);
-        if (v == "sans-serif" || v == "serif" || v == "monospace")
-            generic = v;
+bool sameName(const String& a, const String& b) {
+    return QString::fromStdU16String(a).compare(QString::fromStdU16String(b), Qt::CaseInsensitive) == 0;
+}
+
+// The installed faces for text, as fontconfig lists them, asked of it once:
+// scalable, with the text's characters, of one width and slant each.
+class FontList {
+public:
+    struct Entry {
+        std::vector<String> families;  // the face's own names, as the font gives them
+        int width;
+        bool upright;
+        bool proportional;
+    };
+
+    FontList() {
+        FcPattern* wanted = FcPatternCreate();
+        FcPatternAddBool(wanted, FC_SCALABLE, FcTrue);
+        FcLangSet* portuguese = FcLangSetCreate();
+        FcLangSetAdd(portuguese, reinterpret_cast<const FcChar8*>("pt"));
+        FcPatternAddLangSet(wanted, FC_LANG, portuguese);
+        FcLangSetDestroy(portuguese);
+        FcCharSet* characters = FcCharSetCreate();
+        for (char16_t c : TextCharacters())
+            FcCharSetAddChar(characters, c);
+        FcPatternAddCharSet(wanted, FC_CHARSET, characters);
+        FcCharSetDestroy(characters);
+        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_WIDTH, FC_SLANT, FC_SPACING, nullptr);
+        FcFontSet* set = FcFontList(nullptr, wanted, objects);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(wanted);
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FcPattern* f = set->fonts[i];
+            Entry e{{}, FC_WIDTH_NORMAL, true, true};
+            FcChar8* name = nullptr;
+            for (int k = 0; FcPatternGetString(f, FC_FAMILY, k, &name) == FcResultMatch; ++k)
+                e.families.push_back(FromUtf8(reinterpret_cast<const char*>(name)));
+            int slant = FC_SLANT_ROMAN, spacing = FC_PROPORTIONAL;
+            FcPatternGetInteger(f, FC_WIDTH, 0, &e.width);
+            FcPatternGetInteger(f, FC_SLANT, 0, &slant);
+            FcPatternGetInteger(f, FC_SPACING, 0, &spacing);
+            e.upright = slant == FC_SLANT_ROMAN;
+            e.proportional = spacing == FC_PROPORTIONAL;
+            if (!e.families.empty())
+                entries_.push_back(std::move(e));
+        }
+        if (set)
+            FcFontSetDestroy(set);
     }
+
+    const std::vector<Entry>& entries() const { return entries_; }
+
+private:
+    std::vector<Entry> entries_;
+};
+
+// The families that fontconfig's own rules put under a generic family, in
+// their order (its answer to a request for that family).
+std::vector<String> genericFamilies(const char* generic) {
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    std::vector<String> families;
+    FcChar8* value = nullptr;
+    for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &value) == FcResultMatch; ++i)
+        families.push_back(FromUtf8(reinterpret_cast<const char*>(value)));
     FcPatternDestroy(p);
-    return generic;
+    return families;
 }
 
 class QtFonts final : public FontSystem {
 public:
-    bool Installed(const String& face) override {
-        const QString name = QString::fromStdU16String(face);
-        for (const QString& family : families())
-            if (family.compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    }
-
-    // Asks fontconfig for faces of the generic family with the width and weight
-    // wanted, in its order; kept are scalable, proportional faces that have
-    // the letters and that fontconfig files under that generic family, of the
-    // width wanted or (other) not.
-    std::vector<String> Similar(FaceKind kind, bool bold, bool other) override {
-        const int key = int(kind) * 2 + bold;
-        auto found = similar_.find(key);
-        if (found != similar_.end())
-            return other ? found->second.second : found->second.first;
-        const bool condensed = kind == FaceKind::CondensedSans;
-        const char* generic = kind == FaceKind::SlabSerif ? "serif" : "sans-serif";
-        FcPattern* p = FcPatternCreate();
-        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
-        FcPatternAddInteger(p, FC_WIDTH, condensed ? FC_WIDTH_CONDENSED : FC_WIDTH_NORMAL);
-        FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(p, FC_SLANT, FC_SLANT_ROMAN);
-        FcConfigSubstitute(nullptr, p, FcMatchPattern);
-        FcDefaultSubstitute(p);
-        FcResult result;
-        FcFontSet* set = FcFontSort(nullptr, p, FcFalse, nullptr, &result);
-        FcPatternDestroy(p);
-        std::vector<String> wanted, others;
-        FcCharSet* letters = FcCharSetCreate();
-        for (FcChar32 c = 'A'; c <= 'z'; ++c)
-            if (c <= 'Z' || c >= 'a')
-                FcCharSetAddChar(letters, c);
-        for (int i = 0; set && i < set->nfont; ++i) {
-            FcPattern* f = set->fonts[i];
-            FcBool scalable = FcFalse;
-            int spacing = FC_PROPORTIONAL, width = FC_WIDTH_NORMAL;
-            FcCharSet* chars = nullptr;
-            FcPatternGetBool(f, FC_SCALABLE, 0, &scalable);
-            FcPatternGetInteger(f, FC_SPACING, 0, &spacing);
-            FcPatternGetInteger(f, FC_WIDTH, 0, &width);
-            if (!scalable || spacing != FC_PROPORTIONAL || FcPatternGetCharSet(f, FC_CHARSET, 0, &chars) != FcResultMatch ||
-                !FcCharSetIsSubset(letters, chars))
+    std::optional<Face> Find(const String& name, const TFont& font) override {
+        // Of the faces that carry the name, the one with it as its most
+        // particular name ("DejaVu Sans Condensed" rather than "DejaVu Sans"),
+        // then the one nearest the normal width.
+        const FontList::Entry* best = nullptr;
+        std::size_t bestIndex = 0;
+        for (const FontList::Entry& e : list().entries()) {
+            if (!usable(e, font))
                 continue;
-            // Of a face's family names the longest is its own ("DejaVu Sans
-            // Condensed" beside "DejaVu Sans"); it is a serif or a monospace if
-            // the rules file any of its names so.
-            FcChar8* name = nullptr;
-            String family;
-            std::string kindOfFace = "sans-serif";
-            for (int k = 0; FcPatternGetString(f, FC_FAMILY, k, &name) == FcResultMatch; ++k) {
-                const String n = FromUtf8(reinterpret_cast<const char*>(name));
-                if (n.size() > family.size())
-                    family = n;
-                if (const std::string g = genericOf(name); kindOfFace == "sans-serif")
-                    kindOfFace = g;
-            }
-            if (family.empty() || kindOfFace != generic)
-                continue;
-            const bool narrow = width < FC_WIDTH_NORMAL;
-            std::vector<String>& list = narrow == condensed ? wanted : others;
-            if (std::find(list.begin(), list.end(), family) == list.end())
-                list.push_back(family);
+            for (std::size_t k = 0; k < e.families.size(); ++k)
+                if (sameName(e.families[k], name) &&
+                    (!best || k > bestIndex ||
+                     (k == bestIndex && std::abs(e.width - FC_WIDTH_NORMAL) < std::abs(best->width - FC_WIDTH_NORMAL)))) {
+                    best = &e;
+                    bestIndex = k;
+                }
         }
-        FcCharSetDestroy(letters);
-        if (set)
-            FcFontSetDestroy(set);
-        similar_[key] = {wanted, others};
-        return other ? others : wanted;
+        if (!best)
+            return std::nullopt;
+        return faceOf(*best);
     }
 
-    int TextWidth(const String& face, int pixels, const TFont& font, const String& text) override {
-        return QFontMetrics(qfont(QString::fromStdU16String(face), pixels, font))
-            .horizontalAdvance(QString::fromStdU16String(text));
+    // Faces under the generic family, in the order of its families; of the
+    // kind's width (narrower than normal for a condensed kind, normal for the
+    // others), or (other) of another.
+    std::vector<Face> OfKind(FaceKind kind, const TFont& font, bool other) override {
+        const bool condensed = kind == FaceKind::CondensedSans;
+        const std::vector<String>& families =
+            kind == FaceKind::SlabSerif ? generic(serif_, "serif") : generic(sans_, "sans-serif");
+        std::vector<Face> faces;
+        for (const String& family : families)
+            for (const FontList::Entry& e : list().entries()) {
+                if (!usable(e, font) || ((condensed ? e.width < FC_WIDTH_NORMAL : e.width == FC_WIDTH_NORMAL) == other))
+                    continue;
+                bool named = false;
+                for (const String& n : e.families)
+                    named = named || sameName(n, family);
+                if (!named)
+                    continue;
+                const Face face = faceOf(e);
+                bool known = false;
+                for (const Face& f : faces)
+                    known = known || SameFace(f, face);
+                if (!known)
+                    faces.push_back(face);
+            }
+        return faces;
     }
 
-    static QFont qfont(const QString& family, int pixels, const TFont& f) {
-        QFont q(family);
-        q.setPixelSize(pixels);
-        q.setBold(f.Style & fsBold);
-        q.setItalic(f.Style & fsItalic);
-        q.setUnderline(f.Style & fsUnderline);
-        q.setStrikeOut(f.Style & fsStrikeOut);
-        // The layout's texts are the game's own, all in the chosen faces: no
-        // fallback fonts are looked up for them (a costly search at start-up).
-        q.setStyleStrategy(QFont::NoFontMerging);
-        return q;
+    int TextWidth(const Face& face, int pixels, const TFont& font, const String& text) override {
+        return QFontMetrics(QtFont({face, pixels}, font)).horizontalAdvance(QString::fromStdU16String(text));
     }
 
 private:
-    // The installed families, without the foundry that Qt adds to names that
-    // more than one foundry makes ("Nimbus Sans Narrow [urw]").
-    const QStringList& families() {
-        if (families_.isEmpty())
+    static bool usable(const FontList::Entry& e, const TFont& font) {
+        return e.proportional && (e.upright || (font.Style & fsItalic));
+    }
+
+    // The face as Qt is handed it: the first of its names that Qt lists (it
+    // lists some names of a family's styles, "DejaVu Sans Condensed", and not
+    // others, "DejaVu Sans Light"), and its own width.
+    Face faceOf(const FontList::Entry& e) {
+        for (const String& n : e.families)
+            if (qtFamilies().contains(QString::fromStdU16String(n).toCaseFolded()))
+                return {n, e.width};
+        return {e.families.front(), e.width};
+    }
+
+    const FontList& list() {
+        if (!list_)
+            list_ = std::make_unique<FontList>();
+        return *list_;
+    }
+
+    const std::vector<String>& generic(std::optional<std::vector<String>>& cache, const char* name) {
+        if (!cache)
+            cache = genericFamilies(name);
+        return *cache;
+    }
+
+    // Without the foundry that Qt adds to names that more than one foundry
+    // makes ("Nimbus Sans Narrow [urw]").
+    const QSet<QString>& qtFamilies() {
+        if (!qtFamilies_) {
+            qtFamilies_.emplace();
             for (QString f : QFontDatabase::families()) {
                 const qsizetype foundry = f.indexOf(QLatin1String(" ["));
                 if (foundry > 0)
                     f.truncate(foundry);
-                families_ << f;
+                qtFamilies_->insert(f.toCaseFolded());
             }
-        return families_;
+        }
+        return *qtFamilies_;
     }
 
-    QStringList families_;
-    std::map<int, std::pair<std::vector<String>, std::vector<String>>> similar_;  // of the width asked, and not
+    std::unique_ptr<FontList> list_;
+    std::optional<std::vector<String>> sans_, serif_;
+    std::optional<QSet<QString>> qtFamilies_;
 };
 
-QtFonts& fonts() {
+}  // namespace
+
+FontSystem& Fonts() {
     static QtFonts f;
     return f;
 }
-
-}  // namespace
 
 QColor ToQColor(TColor c) {
     const TColor rgb = ColorToRGB(c);
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
-QFont ToQFont(const TFont& f, const String& caption, int innerWidth) {
-    const DrawnFont drawn = ChooseFace(f, caption, innerWidth, fonts());
-    return QtFonts::qfont(QString::fromStdU16String(drawn.face), drawn.pixels, f);
+QFont QtFont(const DrawnFont& drawn, const TFont& f) {
+    QFont q(QString::fromStdU16String(drawn.face.family));
+    q.setStretch(drawn.face.stretch);
+    q.setPixelSize(drawn.pixels);
+    q.setBold(f.Style & fsBold);
+    q.setItalic(f.Style & fsItalic);
+    q.setUnderline(f.Style & fsUnderline);
+    q.setStrikeOut(f.Style & fsStrikeOut);
+    // The layout's texts are the game's own, all in the chosen faces: no
+    // fallback fonts are looked up for them (a costly search at start-up).
+    q.setStyleStrategy(QFont::NoFontMerging);
+    return q;
 }
+
+QFont ToQFont(const TFont& f) { return QtFont({ChooseFace(f, {}, 0, Fonts()), CharacterHeight(f)}, f); }
 
 }  // namespace vcl::detail

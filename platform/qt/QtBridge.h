@@ -25,8 +25,10 @@ struct TimerImpl {
 };
 
 QColor ToQColor(TColor c);
-// The font a text in that font is drawn in: its face, or where that is missing
-// the stand-in in which the caption fits the width (none given: no caption).
-QFont ToQFont(const TFont& f, const String& caption = {}, int innerWidth = 0);
+// A face at a size, in a font's style.
+QFont QtFont(const DrawnFont& drawn, const TFont& f);
+// The font a text of no caption of its own (the form's) is drawn in: its face,
+// or where that is missing, the first stand-in.
+QFont ToQFont(const TFont& f);
 
 }  // namespace vcl::detail

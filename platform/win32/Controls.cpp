@@ -110,31 +110,6 @@ HWND childWindow(TControl& owner, const wchar_t* cls, DWORD style) {
     return h;
 }
 
-// The width a control leaves its caption: a push button's content, as its
-// theme or its classic frame has it, less its text margins; a panel's inside
-// its bevel.
-int captionRoom(const TTextControl& c) {
-    const HWND h = c.Native().hwnd;
-    RECT client;
-    GetClientRect(h, &client);
-    if (!dynamic_cast<const TButton*>(&c))
-        return client.right - 2;
-    RECT content = client;
-    if (const HTHEME theme = GetWindowTheme(h)) {
-        const HDC dc = GetDC(h);
-        GetThemeBackgroundContentRect(theme, dc, BP_PUSHBUTTON, PBS_NORMAL, &client, &content);
-        ReleaseDC(h, dc);
-    } else {
-        InflateRect(&content, -3, -3);  // the default frame, the edge and the label's own margin
-    }
-    RECT margin{};
-    if (SendMessageW(h, BCM_GETTEXTMARGIN, 0, reinterpret_cast<LPARAM>(&margin))) {
-        content.left += margin.left;
-        content.right -= margin.right;
-    }
-    return content.right - content.left;
-}
-
 RECT rectOf(const TControl& c) { return {c.GetLeft(), c.GetTop(), c.GetLeft() + c.GetWidth(), c.GetTop() + c.GetHeight()}; }
 
 }  // namespace
@@ -181,10 +156,33 @@ void CaptionChanged(TTextControl& c) {
     InvalidateRect(c.Native().hwnd, nullptr, FALSE);
 }
 
+// A push button's content, as its theme or its classic frame has it, less its
+// text margins; a panel's inside its bevel.
+int CaptionRoom(const TTextControl& c, int width) {
+    if (!dynamic_cast<const TButton*>(&c))
+        return width - 2;
+    const HWND h = c.Native().hwnd;
+    RECT client{0, 0, width, c.GetHeight()};
+    RECT content = client;
+    if (const HTHEME theme = GetWindowTheme(h)) {
+        const HDC dc = GetDC(h);
+        GetThemeBackgroundContentRect(theme, dc, BP_PUSHBUTTON, PBS_NORMAL, &client, &content);
+        ReleaseDC(h, dc);
+    } else {
+        InflateRect(&content, -3, -3);  // the default frame, the edge and the label's own margin
+    }
+    RECT margin{};
+    if (SendMessageW(h, BCM_GETTEXTMARGIN, 0, reinterpret_cast<LPARAM>(&margin))) {
+        content.left += margin.left;
+        content.right -= margin.right;
+    }
+    return content.right - content.left;
+}
+
 void FontChanged(TTextControl& c) {
     Native& n = c.Native();
     const HFONT old = n.font;
-    n.font = MakeFont(c.GetFont(), c.GetCaption(), captionRoom(c));
+    n.font = MakeFont(c.Drawn(), c.GetFont());
     // A push button draws its caption in the system's button-text colour,
     // whatever colour its font names: the font colour is kept, not used.
     SendMessageW(n.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(n.font), TRUE);

@@ -52,6 +52,20 @@ void paint(TForm& f, HDC dc, const RECT& area) {
 
 bool sameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
 
+// A change of the system's fonts or of how they are drawn.
+bool fontSetting(WPARAM w, LPARAM l) {
+    switch (w) {
+    case SPI_SETNONCLIENTMETRICS:
+    case SPI_SETICONTITLELOGFONT:
+    case SPI_SETFONTSMOOTHING:
+    case SPI_SETFONTSMOOTHINGTYPE:
+    case SPI_SETFONTSMOOTHINGCONTRAST:
+    case SPI_SETFONTSMOOTHINGORIENTATION: return true;
+    case 0: return l && lstrcmpiW(reinterpret_cast<const wchar_t*>(l), L"WindowMetrics") == 0;
+    default: return false;
+    }
+}
+
 LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     TForm* f = formOf(h);
     if (!f)
@@ -153,7 +167,14 @@ LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         if (const HWND t = focusTarget(h, n.focus))
             SetFocus(t);
         return 0;
+    case WM_THEMECHANGED:
+        // A push button's theme has its own margins.
+        f->RefitFonts();
+        break;
     case WM_SETTINGCHANGE:
+        if (fontSetting(w, l))
+            f->RefitFonts();
+        [[fallthrough]];
     case WM_DISPLAYCHANGE:
         // Only when the primary screen's work area itself has changed: another
         // monitor, a colour depth or a restarted shell leave the player's own
@@ -306,6 +327,7 @@ TForm::TForm(TComponent* AOwner) : TComponent(AOwner), native_(new detail::Nativ
     RECT client;
     GetClientRect(h, &client);
     native_->designed = {client.right, client.bottom};
+    designClientWidth(client.right);
     SetColor(color_);
     SetFont(font_);
 }
@@ -381,6 +403,7 @@ void setClientSize(detail::Native& n, int w, int hgt) {
 }  // namespace
 
 void TForm::SetClientWidth(int w) {
+    designClientWidth(w);
     setClientSize(*native_, w, GetClientHeight());
     AlignControls();
 }

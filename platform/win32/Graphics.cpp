@@ -1,9 +1,12 @@
-// Colours and fonts of the system.
+// Colours and fonts of the system; faces chosen by what GDI reports of them.
 #include "Win32Bridge.h"
 
 #include "platform/Fonts.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <memory>
 
 namespace vcl::detail {
 namespace {
@@ -22,44 +25,113 @@ LOGFONTW logFont(const String& face, int pixels, const TFont& f) {
     return lf;
 }
 
-struct Search {
-    const wchar_t* name;
-    bool found = false;
+enum class Generic { None, Sans, Serif };
+enum class Width { Narrow, Normal, Wide };
+
+// A family as GDI enumerates it in a character set, and what a font made in
+// it tells of it.
+struct Family {
+    std::wstring name;
+    BYTE pitchAndFamily;
+    DWORD type;
+    LONG weight;
+    bool italic;
+    // Of a font made in it, asked once:
+    bool measured = false;
+    bool text = false;  // draws every one of the text's characters, and is no symbol, script or display face
+    Generic generic = Generic::None;
+    Width width = Width::Normal;
+    bool squareSerifs = false;
 };
 
-// The system may answer for a name with a face of another: only the face
-// itself counts.
-int CALLBACK noteFamily(const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM search) {
-    auto* s = reinterpret_cast<Search*>(search);
-    if (lstrcmpiW(lf->lfFaceName, s->name) != 0)
-        return 1;
-    s->found = true;
-    return 0;
+int CALLBACK noteFamily(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM list) {
+    auto* families = reinterpret_cast<std::vector<Family>*>(list);
+    if (lf->lfFaceName[0] == L'@')
+        return 1;  // the vertical form of a face, for East Asian text
+    // Another style of a family, or the same in another character set: the
+    // family is upright if any style is, of the weight nearest the normal.
+    for (Family& f : *families)
+        if (lstrcmpiW(f.name.c_str(), lf->lfFaceName) == 0) {
+            f.italic = f.italic && tm->tmItalic;
+            if (std::abs(tm->tmWeight - FW_NORMAL) < std::abs(f.weight - FW_NORMAL))
+                f.weight = tm->tmWeight;
+            return 1;
+        }
+    families->push_back({lf->lfFaceName, lf->lfPitchAndFamily, type, tm->tmWeight, tm->tmItalic != 0});
+    return 1;
 }
 
-// Windows offers no faces by kind: the stand-ins of the table are all there is.
+// PANOSE's own numbers.
+constexpr BYTE kPanoseLatinText = 2;
+constexpr BYTE kSerifSquareCove = 4, kSerifSquare = 6, kSerifLastSerif = 10, kSerifNormalSans = 11,
+               kSerifPerpendicularSans = 13;
+constexpr BYTE kProportionModern = 3, kProportionEvenWidth = 4, kProportionExtended = 5, kProportionCondensed = 6,
+               kProportionVeryExtended = 7, kProportionVeryCondensed = 8, kProportionMonospaced = 9;
+
+// Windows offers no faces by kind: they are asked of GDI by their traits, its
+// family and pitch, their PANOSE numbers or their text metrics, and whether
+// they draw the text's characters.
 class WindowsFonts final : public FontSystem {
 public:
     ~WindowsFonts() override {
         if (dc_)
             DeleteDC(dc_);
     }
-    // Asked of the system face by face, each once.
-    bool Installed(const String& face) override {
-        auto known = installed_.find(face);
-        if (known != installed_.end())
-            return known->second;
-        LOGFONTW lf{};
-        lf.lfCharSet = DEFAULT_CHARSET;
+
+    std::optional<Face> Find(const String& face, const TFont& font) override {
         const std::wstring name = Wide(face);
-        wcsncpy(lf.lfFaceName, name.c_str(), LF_FACESIZE - 1);
-        Search search{name.c_str()};
-        EnumFontFamiliesExW(dc(), &lf, noteFamily, reinterpret_cast<LPARAM>(&search), 0);
-        return installed_[face] = search.found;
+        // The face itself, in the font's character set: the system may answer
+        // for a name with a face of another, or draw a face that lacks the
+        // character set with another.
+        auto& known = named_[font.Charset];
+        auto it = known.find(name);
+        if (it == known.end()) {
+            std::vector<Family> found;
+            LOGFONTW lf{};
+            lf.lfCharSet = font.Charset;
+            wcsncpy(lf.lfFaceName, name.c_str(), LF_FACESIZE - 1);
+            EnumFontFamiliesExW(dc(), &lf, noteFamily, reinterpret_cast<LPARAM>(&found), 0);
+            std::unique_ptr<Family> family;
+            for (Family& f : found)
+                if (lstrcmpiW(f.name.c_str(), name.c_str()) == 0)
+                    family = std::make_unique<Family>(std::move(f));
+            it = known.emplace(name, std::move(family)).first;
+        }
+        Family* f = it->second.get();
+        if (!f || !forText(*f, font))
+            return std::nullopt;
+        return Face{Narrow(f->name.c_str())};
     }
-    std::vector<String> Similar(FaceKind, bool, bool) override { return {}; }
-    int TextWidth(const String& face, int pixels, const TFont& font, const String& text) override {
-        const LOGFONTW lf = logFont(face, pixels, font);
+
+    // Every family in the font's character set, once; those of the kind's
+    // generic family (Swiss or Roman, by GDI's family or PANOSE's serifs),
+    // proportional, of a weight for text; a slab's square serifs first.
+    std::vector<Face> OfKind(FaceKind kind, const TFont& font, bool other) override {
+        auto& all = families_[font.Charset];
+        if (!all) {
+            all = std::make_unique<std::vector<Family>>();
+            LOGFONTW lf{};
+            lf.lfCharSet = font.Charset;
+            EnumFontFamiliesExW(dc(), &lf, noteFamily, reinterpret_cast<LPARAM>(all.get()), 0);
+        }
+        const Generic generic = kind == FaceKind::SlabSerif ? Generic::Serif : Generic::Sans;
+        const Width width = kind == FaceKind::CondensedSans ? Width::Narrow : Width::Normal;
+        std::vector<const Family*> found;
+        for (Family& f : *all)
+            if (f.weight >= FW_LIGHT && f.weight <= FW_SEMIBOLD && forText(f, font) && f.generic == generic &&
+                (f.width == width) != other)
+                found.push_back(&f);
+        std::stable_sort(found.begin(), found.end(), [&](const Family* a, const Family* b) {
+            return kind == FaceKind::SlabSerif && a->squareSerifs && !b->squareSerifs;
+        });
+        std::vector<Face> faces;
+        for (const Family* f : found)
+            faces.push_back({Narrow(f->name.c_str())});
+        return faces;
+    }
+
+    int TextWidth(const Face& face, int pixels, const TFont& font, const String& text) override {
+        const LOGFONTW lf = logFont(face.family, pixels, font);
         const HFONT f = CreateFontIndirectW(&lf);
         const HGDIOBJ old = SelectObject(dc(), f);
         SIZE size{};
@@ -76,16 +148,85 @@ private:
             dc_ = CreateCompatibleDC(nullptr);
         return dc_;
     }
+
+    // Scalable, upright unless the font is italic, and a face for text.
+    bool forText(Family& f, const TFont& font) {
+        if ((f.type & RASTER_FONTTYPE) || (f.italic && !(font.Style & fsItalic)))
+            return false;
+        measure(f, font);
+        return f.text;
+    }
+
+    // What a font made in the family says of it: its glyphs, its PANOSE
+    // numbers and its average width.
+    void measure(Family& f, const TFont& font) {
+        if (f.measured)
+            return;
+        f.measured = true;
+        const LOGFONTW lf = logFont(Narrow(f.name.c_str()), 100, font);
+        const HFONT made = CreateFontIndirectW(&lf);
+        const HGDIOBJ old = SelectObject(dc(), made);
+        const std::wstring characters = Wide(TextCharacters());
+        std::vector<WORD> glyphs(characters.size());
+        bool all = GetGlyphIndicesW(dc(), characters.c_str(), int(characters.size()), glyphs.data(),
+                                    GGI_MARK_NONEXISTING_GLYPHS) == DWORD(characters.size());
+        for (WORD g : glyphs)
+            all = all && g != 0xFFFF;
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc(), &tm);
+        PANOSE panose{};
+        if (const UINT size = GetOutlineTextMetricsW(dc(), 0, nullptr)) {
+            std::vector<char> buffer(size);
+            auto* otm = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+            if (GetOutlineTextMetricsW(dc(), size, otm))
+                panose = otm->otmPanoseNumber;
+        }
+        SelectObject(dc(), old);
+        DeleteObject(made);
+
+        const BYTE family = f.pitchAndFamily & 0xF0;
+        const bool fixed = (f.pitchAndFamily & 3) == FIXED_PITCH || family == FF_MODERN ||
+                           panose.bProportion == kProportionMonospaced;
+        // PANOSE names the kind of a Latin text face; a face that says it is
+        // hand-written, decorative or pictorial is none for text.
+        const bool notText = family == FF_SCRIPT || family == FF_DECORATIVE ||
+                             (panose.bFamilyType != 0 && panose.bFamilyType != 1 && panose.bFamilyType != kPanoseLatinText);
+        f.text = all && !notText && !fixed;
+        const bool latin = panose.bFamilyType == kPanoseLatinText;
+        if (family == FF_SWISS ||
+            (latin && panose.bSerifStyle >= kSerifNormalSans && panose.bSerifStyle <= kSerifPerpendicularSans))
+            f.generic = Generic::Sans;
+        else if (family == FF_ROMAN || (latin && panose.bSerifStyle >= 2 && panose.bSerifStyle <= kSerifLastSerif))
+            f.generic = Generic::Serif;
+        f.squareSerifs = latin && panose.bSerifStyle >= kSerifSquareCove && panose.bSerifStyle <= kSerifSquare;
+        switch (latin ? panose.bProportion : 0) {
+        case kProportionCondensed:
+        case kProportionVeryCondensed: f.width = Width::Narrow; break;
+        case kProportionExtended:
+        case kProportionVeryExtended: f.width = Width::Wide; break;
+        case kProportionModern:
+        case kProportionEvenWidth:
+        case 2: f.width = Width::Normal; break;
+        default: {
+            // No proportion given: a narrow face's average character is under
+            // about half its em (normal faces' are 0.55 to 0.65 of it).
+            const LONG em = tm.tmHeight - tm.tmInternalLeading;
+            f.width = em > 0 && tm.tmAveCharWidth * 100 < em * 52 ? Width::Narrow : Width::Normal;
+        }
+        }
+    }
+
     HDC dc_ = nullptr;
-    std::map<String, bool> installed_;
+    std::map<BYTE, std::map<std::wstring, std::unique_ptr<Family>>> named_;  // by character set, each asked once
+    std::map<BYTE, std::unique_ptr<std::vector<Family>>> families_;           // by character set
 };
 
-WindowsFonts& fonts() {
+}  // namespace
+
+FontSystem& Fonts() {
     static WindowsFonts f;
     return f;
 }
-
-}  // namespace
 
 COLORREF ToColorRef(TColor c) {
     if ((c & 0xFF000000u) == 0xFF000000u)
@@ -93,11 +234,12 @@ COLORREF ToColorRef(TColor c) {
     return COLORREF(c & 0xFFFFFF);  // 0x00BBGGRR, as the system has it
 }
 
-HFONT MakeFont(const TFont& f, const String& caption, int innerWidth) {
-    const DrawnFont drawn = ChooseFace(f, caption, innerWidth, fonts());
-    const LOGFONTW lf = logFont(drawn.face, drawn.pixels, f);
+HFONT MakeFont(const DrawnFont& drawn, const TFont& f) {
+    const LOGFONTW lf = logFont(drawn.face.family, drawn.pixels, f);
     return CreateFontIndirectW(&lf);
 }
+
+HFONT MakeFont(const TFont& f) { return MakeFont({ChooseFace(f, {}, 0, Fonts()), CharacterHeight(f)}, f); }
 
 std::wstring FaceOf(HFONT font) {
     const HDC dc = GetDC(nullptr);

@@ -49,9 +49,11 @@ HICON ApplicationIcon(int size);
 // The colour to draw with: system colours from the system.
 COLORREF ToColorRef(TColor c);
 
-// The font a text in that font is drawn in: its face, or where that is missing
-// the stand-in in which the caption fits the width (none given: no caption).
-HFONT MakeFont(const TFont& f, const String& caption = {}, int innerWidth = 0);
+// A face at a size, in a font's style and character set.
+HFONT MakeFont(const DrawnFont& drawn, const TFont& f);
+// The font a text of no caption of its own (the form's) is drawn in: its face,
+// or where that is missing, the first stand-in.
+HFONT MakeFont(const TFont& f);
 // The face a font resolves to (for tests).
 std::wstring FaceOf(HFONT font);
 

@@ -36,10 +36,10 @@ if(MEMORYGAME_XTOOL)
     RESOURCE_LOCK wine_prefix ENVIRONMENT "MEMORYGAME_EXE=${exe};MEMORYGAME_MANIFEST=${manifest};MEMORYGAME_PLANTED_LIBRARY=${planted}")
   # Each caption whole on a machine with only one set of fonts, which Wine reads
   # too: a prefix of its own for each set, as Wine keeps what it knows of fonts.
-  foreach(set dejavu liberation urw roboto)
+  foreach(set dejavu liberation urw roboto faces unlisted bitmap empty)
     add_test(NAME wine_fonts_${set} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fontset.sh ${set}
              ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL} $<TARGET_FILE:test_win32>
-             "--test-case=captions fit*")
+             "--test-case=captions*")
     set_tests_properties(wine_fonts_${set} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
       ENVIRONMENT "MEMORYGAME_FONT_SET=${set};MEMORYGAME_FRESH_PREFIX=1")
   endforeach()

@@ -916,59 +916,172 @@ std::pair<int, int> inkOf(const String& text, HFONT font) {
     return {left, right};
 }
 
+// The font a control's caption is drawn in, as it was asked of GDI.
+LOGFONTW logFontOf(const TTextControl& c) {
+    LOGFONTW lf{};
+    GetObjectW(c.Native().font, sizeof lf, &lf);
+    return lf;
+}
+
+// The room a control leaves its caption, as the system draws it now.
+RECT captionRoomOf(const TTextControl& c, const TForm1& f) {
+    const HWND h = HwndOf(c);
+    RECT room;
+    GetClientRect(h, &room);
+    if (&c == f.Button1) {
+        if (const HTHEME theme = GetWindowTheme(h)) {
+            const RECT client = room;
+            GetThemeBackgroundContentRect(theme, nullptr, BP_PUSHBUTTON, PBS_NORMAL, &client, &room);
+        } else {
+            InflateRect(&room, -3, -3);
+        }
+    } else {
+        InflateRect(&room, -1, -1);
+    }
+    return room;
+}
+
+// The caption's ink inside the room is as wide as the caption's own, drawn
+// alone in that font: none of it is cut off.
+void checkCaptionWhole(const TTextControl& c, const TForm1& f, bool inked) {
+    const RECT room = captionRoomOf(c, f);
+    const Grab g(HwndOf(c));
+    const std::uint32_t back = g.at((room.left + room.right) / 2, room.top + 1);
+    const auto [left, right] = inkColumns(g, room, back);
+    const auto [ownLeft, ownRight] = inkOf(c.Caption, c.Native().font);
+    MESSAGE(utf8(c.Caption) << ": " << utf8(detail::FaceOf(c.Native().font)) << " at " << -logFontOf(c).lfHeight
+                            << " px, ink " << left << ".." << right << " in " << room.left << ".." << room.right - 1
+                            << ", alone " << ownRight - ownLeft + 1 << " wide");
+    if (!inked && right < left)
+        return;
+    REQUIRE(right >= left);
+    CHECK(right - left == ownRight - ownLeft);
+}
+
 // On a machine with only one set of fonts (tests/fontset.sh, which names the
 // set in MEMORYGAME_FONT_SET), each caption is drawn in the face expected for
-// that set, and whole, inside the room its control leaves it.
+// that set, found by what GDI reports of the machine's faces, never in a
+// script, symbol or display face; and whole, inside the room its control
+// leaves it.
 TEST_CASE("captions fit on this machine's fonts" * doctest::skip(!std::getenv("MEMORYGAME_FONT_SET"))) {
     const std::string set = std::getenv("MEMORYGAME_FONT_SET");
     const struct {
         const char* set;
         const char* button;
-        bool shrunk;  // the button's caption drawn smaller than the layout's 24 pixels
+        int shrunk;  // the button's caption drawn smaller than the layout's 24 pixels (-1: as the system can)
         const char* panel;
+        const char* form;
     } rows[] = {
-        {"dejavu", "DejaVu Sans Condensed", true, "DejaVu Serif"},
-        {"liberation", "Liberation Sans", true, "Liberation Serif"},
+        {"dejavu", "DejaVu Sans Condensed", 1, "DejaVu Serif", "DejaVu Sans Condensed"},
+        {"liberation", "Liberation Sans", 1, "Liberation Serif", "Liberation Sans"},
         // A push button leaves its caption 99 of its 105 pixels here, less than
         // these faces' 24-pixel "New Game" takes.
-        {"urw", "Nimbus Sans Narrow", true, "C059"},
-        {"roboto", "Roboto Condensed", true, "Roboto Slab"},
+        {"urw", "Nimbus Sans Narrow", 1, "C059", "Nimbus Sans"},
+        {"roboto", "Roboto Condensed", 1, "Roboto Slab", "Roboto Condensed"},
+        // Beside a script, a dingbat, a symbol and a display face, the one
+        // plain face draws every caption.
+        {"faces", "Liberation Sans", 1, "Liberation Sans", "Liberation Sans"},
+        // Faces that no table names: the one GDI tells is a serif, and narrow.
+        {"unlisted", "DejaVu Serif Condensed", 1, "DejaVu Serif Condensed", "DejaVu Serif Condensed"},
+        // No face for text at all: the layout's own names, for the system to
+        // draw as it can.
+        {"bitmap", "Nueva Std Cond", -1, "Rockwell", "Tahoma"},
+        {"empty", "Nueva Std Cond", -1, "Rockwell", "Tahoma"},
     };
+    bool known = false;
     Window w;
+    const TForm1& f = *w.form;
     for (const auto& row : rows) {
         if (set != row.set)
             continue;
-        for (TTextControl* c : {static_cast<TTextControl*>(w.form->Button1), static_cast<TTextControl*>(w.form->Panel1)}) {
-            const HWND h = HwndOf(*c);
-            const std::string face = utf8(detail::FaceOf(c->Native().font));
-            INFO(utf8(c->Caption) << ": " << face);
-            CHECK(face == (c == w.form->Button1 ? row.button : row.panel));
+        known = true;
+        const struct {
+            const TTextControl* control;
+            const char* face;
+            HFONT font;
+        } controls[] = {{f.Button1, row.button, f.Button1->Native().font},
+                        {f.Panel1, row.panel, f.Panel1->Native().font},
+                        {nullptr, row.form, f.Native().font}};
+        for (const auto& c : controls) {
             LOGFONTW lf{};
-            GetObjectW(c->Native().font, sizeof lf, &lf);
-            CHECK((-lf.lfHeight < (c == w.form->Button1 ? 24 : 19)) == (c == w.form->Button1 && row.shrunk));
-            RECT room;
-            GetClientRect(h, &room);
-            if (c == w.form->Button1) {
-                if (const HTHEME theme = GetWindowTheme(h)) {
-                    const RECT client = room;
-                    GetThemeBackgroundContentRect(theme, nullptr, BP_PUSHBUTTON, PBS_NORMAL, &client, &room);
-                } else {
-                    InflateRect(&room, -3, -3);
-                }
-            } else {
-                InflateRect(&room, -1, -1);
-            }
-            // The caption's ink inside the room is as wide as the caption's own,
-            // drawn alone in that font: none of it is cut off.
-            const Grab g(h);
-            const std::uint32_t back = g.at((room.left + room.right) / 2, room.top + 1);
-            const auto [left, right] = inkColumns(g, room, back);
-            const auto [ownLeft, ownRight] = inkOf(c->Caption, c->Native().font);
-            MESSAGE(utf8(c->Caption) << ": " << face << ", ink " << left << ".." << right << " in " << room.left << ".."
-                                     << room.right - 1 << ", alone " << ownRight - ownLeft + 1 << " wide");
-            REQUIRE(right >= left);
-            CHECK(right - left == ownRight - ownLeft);
+            GetObjectW(c.font, sizeof lf, &lf);
+            const std::string asked = utf8(std::wstring(lf.lfFaceName));
+            const std::string drawn = utf8(detail::FaceOf(c.font));
+            INFO(row.set << ": asked for " << asked << ", drawn in " << drawn);
+            CHECK(asked == c.face);
+            // The face asked for is what is drawn, where it is there at all.
+            if (asked != "Nueva Std Cond" && asked != "Rockwell" && asked != "Tahoma")
+                CHECK(drawn == asked);
+            CHECK(lf.lfCharSet == (c.control ? ANSI_CHARSET : DEFAULT_CHARSET));
         }
+        if (row.shrunk >= 0)
+            CHECK((-logFontOf(*f.Button1).lfHeight < 24) == (row.shrunk == 1));
+        CHECK(-logFontOf(*f.Panel1).lfHeight == 19);
+        // Wine shows a Windows program no bitmap font of fontconfig's: with
+        // none for text, nothing is drawn.
+        for (const TTextControl* c : {static_cast<const TTextControl*>(f.Button1), static_cast<const TTextControl*>(f.Panel1)})
+            checkCaptionWhole(*c, f, row.shrunk >= 0);
+    }
+    CHECK(known);
+}
+
+// The face is chosen once, for the layout: while the window is made narrower
+// and wider again it stays, drawn smaller only where its caption would not fit.
+TEST_CASE("captions keep their face at every width" * doctest::skip(!std::getenv("MEMORYGAME_FONT_SET"))) {
+    const std::string set = std::getenv("MEMORYGAME_FONT_SET");
+    Window w;
+    const TForm1& f = *w.form;
+    const std::wstring face = logFontOf(*f.Panel1).lfFaceName;
+    const bool forText = set != "bitmap" && set != "empty";
+    bool shrunk = false;
+    for (int width : {698, 560, 420, 360, 300, 250, 1200, 698}) {
+        RECT frame{0, 0, width, 400};
+        AdjustWindowRectEx(&frame, DWORD(GetWindowLongPtrW(w.hwnd(), GWL_STYLE)), FALSE,
+                           DWORD(GetWindowLongPtrW(w.hwnd(), GWL_EXSTYLE)));
+        SetWindowPos(w.hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT client;
+        GetClientRect(w.hwnd(), &client);
+        INFO(set << ": " << client.right << " px wide");
+        REQUIRE(f.Panel1->GetWidth() == client.right);
+        const LOGFONTW lf = logFontOf(*f.Panel1);
+        CHECK(utf8(std::wstring(lf.lfFaceName)) == utf8(face));
+        CHECK(-lf.lfHeight <= 19);
+        shrunk = shrunk || -lf.lfHeight < 19;
+        UpdateWindow(w.hwnd());
+        checkCaptionWhole(*f.Panel1, f, forText);
+    }
+    if (forText)
+        CHECK(shrunk);  // the narrowest widths are ones where any face for text has to shrink
+    CHECK(-logFontOf(*f.Panel1).lfHeight == 19);
+}
+
+TEST_CASE("a change of theme or of the system's fonts fits the captions again, in the faces chosen") {
+    Window w;
+    TForm1& f = *w.form;
+    const std::wstring face = logFontOf(*f.Button1).lfFaceName;
+    const struct {
+        const char* what;
+        UINT message;
+        WPARAM w;
+        const wchar_t* area;
+        bool refits;
+    } rows[] = {
+        {"the theme", WM_THEMECHANGED, 0, nullptr, true},
+        {"the system's fonts", WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, nullptr, true},
+        {"how fonts are smoothed", WM_SETTINGCHANGE, SPI_SETFONTSMOOTHINGTYPE, nullptr, true},
+        {"the window metrics", WM_SETTINGCHANGE, 0, L"WindowMetrics", true},
+        {"the beep", WM_SETTINGCHANGE, SPI_SETBEEP, nullptr, false},
+        {"the environment", WM_SETTINGCHANGE, 0, L"Environment", false},
+    };
+    for (const auto& row : rows) {
+        INFO(row.what);
+        // A font made anew while the old one lives has a handle of its own.
+        const HFONT before = f.Button1->Native().font;
+        SendMessageW(w.hwnd(), row.message, row.w, reinterpret_cast<LPARAM>(row.area));
+        CHECK((f.Button1->Native().font != before) == row.refits);
+        CHECK(utf8(std::wstring(logFontOf(*f.Button1).lfFaceName)) == utf8(face));
+        CHECK(reinterpret_cast<HFONT>(SendMessageW(HwndOf(*f.Button1), WM_GETFONT, 0, 0)) == f.Button1->Native().font);
     }
 }
 
