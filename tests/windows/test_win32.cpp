@@ -1176,7 +1176,10 @@ TEST_CASE("the win box is the task dialog where visual styles are active, a dial
 // A small window of the test's own in a corner of the screen, above the rest,
 // that always takes the mouse: a move over it, sent after other input, tells
 // when the system has handled what came before, whether that reached a window
-// or not (input is handled in the order it came).
+// or not (input is handled in the order it came). It lives for one click
+// only: Wine activates it, though it asks never to be, when the active window
+// closes, and the window manager then gives it back the focus from a window
+// shown later.
 class InputMark {
 public:
     InputMark() {
@@ -1228,7 +1231,7 @@ HWND topWindowAt(POINT p) {
 // once the system has handled it.
 // Runs inside boxes' loops too, so it fails by CHECK, never by throwing.
 bool playerClick(HWND window, POINT at) {
-    static InputMark mark;
+    const InputMark mark;
     ClientToScreen(window, &at);
     // Nothing lies over that point: a box there would take the click itself.
     const bool uncovered = topWindowAt(at) == GetAncestor(window, GA_ROOT);
