@@ -95,6 +95,14 @@ LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         return 0;
     }
     case WM_SIZE:
+        // A minimized window holds no keyboard focus. Wine leaves it on the
+        // control until the window manager moves the focus elsewhere, which it
+        // never does for a window it has not focused itself.
+        if (w == SIZE_MINIMIZED)
+            if (const HWND focus = GetFocus(); focus && IsChild(h, focus)) {
+                n.focus = focus;
+                SetFocus(nullptr);
+            }
         f->AlignControls();
         break;
     case WM_WINDOWPOSCHANGED: {
@@ -157,7 +165,8 @@ LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         return reinterpret_cast<LRESULT>(n.face);  // the face round a push button is the form's
     case WM_ACTIVATE:
         if (LOWORD(w) == WA_INACTIVE) {
-            n.focus = GetFocus();
+            if (!IsIconic(h))  // minimized, it kept its control as it gave the focus up
+                n.focus = GetFocus();
         } else if (!HIWORD(w)) {  // not minimized
             if (const HWND t = focusTarget(h, n.focus))
                 SetFocus(t);

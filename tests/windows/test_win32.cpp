@@ -1525,15 +1525,17 @@ TEST_CASE("a screen reader finds the panel's caption, the twelve cards and the b
     }
 
     // The focus is on the button while the window is active; nowhere once it
-    // is minimized.
+    // is minimized, whether the window manager has focused the window or not;
+    // on the button again once it is restored.
     VARIANT focus{};
     CHECK(acc->get_accFocus(&focus) == S_OK);
     CHECK((focus.vt == VT_I4 && focus.lVal == kButton));
     ShowWindow(w.hwnd(), SW_MINIMIZE);
-    REQUIRE(pumpUntil([] { return GetFocus() == nullptr; }, 5000));
+    CHECK(GetFocus() == nullptr);
     CHECK(acc->get_accFocus(&focus) == S_FALSE);
     CHECK(focus.vt == VT_EMPTY);
     ShowWindow(w.hwnd(), SW_RESTORE);
+    CHECK(GetFocus() == HwndOf(*w.form->Button1));
 
     // Pressing: New Game deals, a card turns up; each change of a picture is told.
     std::vector<LONG> told;
