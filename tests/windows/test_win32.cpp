@@ -618,10 +618,14 @@ TEST_CASE("shown on the work area; placed again only when the primary work area 
     DestroyWindow(other);
 
     // Minimized from maximized, it is placed and still restored maximized, and
-    // restored from that onto the new work area.
+    // restored from that onto the new work area. The window manager answers
+    // the minimize before the restore, as it does for a player: Wine 8 takes
+    // an answer that comes after the restore for a minimize of the window
+    // manager's own, and minimizes the window again.
     REQUIRE(str(windowRect(w.hwnd())) == str(smaller));
     ShowWindow(w.hwnd(), SW_MAXIMIZE);
     ShowWindow(w.hwnd(), SW_MINIMIZE);
+    windowManagerCaughtUp();
     setArea(area);
     SendMessageW(w.hwnd(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
     CHECK(IsIconic(w.hwnd()));
@@ -630,12 +634,13 @@ TEST_CASE("shown on the work area; placed again only when the primary work area 
     GetWindowPlacement(w.hwnd(), &wp);
     CHECK((wp.flags & WPF_RESTORETOMAXIMIZED) != 0);
     CHECK(wp.rcNormalPosition.bottom - wp.rcNormalPosition.top == area.bottom - area.top);
-    // The window manager shows it again, after its own animation, maximized
-    // over its own work area (the screen less the panel), not Wine's guess.
+    // The window manager, which maximized it before the minimize, shows it
+    // again maximized: Wine 10 takes the window manager's place for it then,
+    // Wine 8 keeps its own.
     ShowWindow(w.hwnd(), SW_RESTORE);
     CHECK(IsZoomed(w.hwnd()));
-    REQUIRE_MESSAGE(pumpUntil([&] { return IsZoomed(w.hwnd()) && str(windowRect(w.hwnd())) == str(area); }),
-                    "the window manager never maximized it again");
+    windowManagerCaughtUp();
+    REQUIRE(IsZoomed(w.hwnd()));
     Moves moves(w.hwnd());
     ShowWindow(w.hwnd(), SW_RESTORE);
     windowManagerCaughtUp();
