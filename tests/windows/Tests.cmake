@@ -43,6 +43,14 @@ if(MEMORYGAME_XTOOL)
     set_tests_properties(wine_fonts_${set} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
       ENVIRONMENT "MEMORYGAME_FONT_SET=${set};MEMORYGAME_FRESH_PREFIX=1")
   endforeach()
+  # The layout on a screen of 96, 120 and 144 dpi that the system does not
+  # scale the program for: a prefix of its own for each density.
+  foreach(dpi 96 120 144)
+    add_test(NAME wine_dpi_${dpi} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL}
+             $<TARGET_FILE:test_win32> "--test-case=the layout follows the screen's density")
+    set_tests_properties(wine_dpi_${dpi} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+      ENVIRONMENT "MEMORYGAME_DPI=${dpi};MEMORYGAME_FRESH_PREFIX=1")
+  endforeach()
 endif()
 
 # The program as a player meets it: X11 input, a prefix of its own.
