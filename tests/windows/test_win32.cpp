@@ -2383,7 +2383,8 @@ TEST_CASE("the dialog of our own is drawn in the system's message font") {
 }
 
 // Runs this test program again with these arguments, in a process of its own
-// that inherits this one's environment; its exit code.
+// that inherits this one's environment; its exit code. One that hangs (Wine
+// starts its debugger on a crash) is ended and fails.
 DWORD runSelf(const std::wstring& arguments) {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -2392,7 +2393,11 @@ DWORD runSelf(const std::wstring& arguments) {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     REQUIRE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
+        FAIL_CHECK("the test process did not end");
+        TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+    }
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
