@@ -2256,9 +2256,13 @@ TEST_CASE("scaling the layout scales each place and size, the controls' fonts an
 }
 
 // Run by wine_dpi_<n> in a prefix of its own whose screen is set to n pixels
-// per inch (MEMORYGAME_DPI), which Wine does not scale the program for.
+// per inch (MEMORYGAME_DPI).
 TEST_CASE("the layout follows the screen's density" * doctest::skip(!std::getenv("MEMORYGAME_DPI"))) {
     const int dpi = std::atoi(std::getenv("MEMORYGAME_DPI"));
+    // Wine 10, as Windows 8.1 and later, tells a program that is not aware of
+    // the density 96 and stretches its windows; aware, it is told the density,
+    // as every program is on Windows 7 with XP-style scaling.
+    SetProcessDPIAware();
     const HDC screen = GetDC(nullptr);
     REQUIRE(GetDeviceCaps(screen, LOGPIXELSY) == dpi);
     ReleaseDC(nullptr, screen);
