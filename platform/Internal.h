@@ -16,7 +16,7 @@ namespace vcl::detail {
 // Calls an event handler. Whatever it raises ends there and is shown in the
 // error box: no exception ever unwinds through the window system.
 void Dispatch(const TNotifyEvent& handler, TObject* Sender) noexcept;
-// Shows the failure being handled in the error box (only inside a handler of it).
+// Shows the failure being handled in the error box (called in a catch clause).
 void ShowCurrentException() noexcept;
 
 // The text in lower case, by the system's own rules (back end).

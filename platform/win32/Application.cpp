@@ -81,7 +81,8 @@ std::wstring refusedClass;
 bool refusedAtRegistration = false;
 
 [[noreturn]] void raiseLastError(const char16_t* what) {
-    throw EOutOfResources(what + (u". " + ReasonText(SystemText(GetLastError()))));
+    const DWORD code = GetLastError();
+    throw EOutOfResources(what + (u". " + ReasonText(SystemText(code))));
 }
 }  // namespace
 
