@@ -354,7 +354,12 @@ DWORD runAlone(const std::wstring& testCase, const wchar_t* variable, const std:
     SetEnvironmentVariableW(variable, nullptr);
     if (!started)
         return DWORD(-1);
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    // One that hangs (Wine starts its debugger on a crash) is ended and fails.
+    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
+        FAIL_CHECK("the test process did not end");
+        TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+    }
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
@@ -2386,29 +2391,6 @@ TEST_CASE("the dialog of our own is drawn in the system's message font") {
     }
 }
 
-// Runs this test program again with these arguments, in a process of its own
-// that inherits this one's environment; its exit code. One that hangs (Wine
-// starts its debugger on a crash) is ended and fails.
-DWORD runSelf(const std::wstring& arguments) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring line = L"\"" + std::wstring(self) + L"\" " + arguments;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    REQUIRE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
-        FAIL_CHECK("the test process did not end");
-        TerminateProcess(pi.hProcess, 99);
-        WaitForSingleObject(pi.hProcess, INFINITE);
-    }
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
-}
-
 TEST_CASE("a window that the system does not make is raised, and nothing of its form is left") {
     static const bool initialized = (Application->Initialize(), true);
     (void)initialized;
@@ -2441,14 +2423,21 @@ TEST_CASE("a window that the system does not make is raised, and nothing of its 
     CHECK(IsWindowVisible(w.hwnd()));
 }
 
+// Where the process below writes what it shows.
+std::wstring refusedLog() {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    return std::wstring(folder) + L"memorygame-refused.txt";
+}
+
 // Run by the test below in a process of its own, where the system refuses the
 // class that MEMORYGAME_REFUSE names ("<class> register" or "<class> create");
-// the boxes it shows are written to the file MEMORYGAME_BOXES names.
+// the boxes it shows, and whether it went on, are written to refusedLog().
 TEST_CASE("what this process is refused" * doctest::skip(!std::getenv("MEMORYGAME_REFUSE"))) {
     const std::string refuse = std::getenv("MEMORYGAME_REFUSE");
     const std::wstring cls(refuse.begin(), refuse.begin() + std::ptrdiff_t(refuse.find(' ')));
     Application->Initialize();
-    std::ofstream log(std::getenv("MEMORYGAME_BOXES"));
+    std::ofstream log(utf8(refusedLog()));
     BoxCloser* self = nullptr;
     BoxCloser boxes(nullptr, [&](HWND) {
         log << utf8(self->seen.back().title) << "\n" << utf8(self->seen.back().message) << "\n" << std::flush;
@@ -2457,8 +2446,10 @@ TEST_CASE("what this process is refused" * doctest::skip(!std::getenv("MEMORYGAM
     detail::SetWindowFailure(cls, refuse.ends_with(" register"));
     TForm1* form = nullptr;
     Application->CreateForm(form);
-    if (cls != L"MemoryGameTimers")
+    if (cls != L"MemoryGameTimers") {
+        log << "went on\n" << std::flush;
         FAIL("the program went on without its window");
+    }
     // Inside a handler: the failure is shown and the timer stays off; once the
     // window is made, the timer starts and ticks.
     detail::ShowForm(*form, SW_SHOWNORMAL);
@@ -2477,10 +2468,6 @@ TEST_CASE("what this process is refused" * doctest::skip(!std::getenv("MEMORYGAM
 }
 
 TEST_CASE("without its window the program says why and ends; without the timers' window a handler's failure is shown") {
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    wchar_t file[MAX_PATH];
-    REQUIRE(GetTempFileNameW(folder, L"box", 0, file));
     const struct {
         const wchar_t* refuse;
         DWORD exitCode;
@@ -2495,17 +2482,11 @@ TEST_CASE("without its window the program says why and ends; without the timers'
     };
     for (const auto& row : rows) {
         INFO(utf8(std::wstring(row.refuse)));
-        DeleteFileW(file);
-        SetEnvironmentVariableW(L"MEMORYGAME_REFUSE", row.refuse);
-        SetEnvironmentVariableW(L"MEMORYGAME_BOXES", file);
-        // Where the program is to end, only its own exit code counts: a failed
-        // check gives no other.
-        const DWORD code = runSelf(std::wstring(L"\"--test-case=what this process is refused\"") +
-                                   (row.exitCode ? L" --no-exitcode" : L""));
-        SetEnvironmentVariableW(L"MEMORYGAME_REFUSE", nullptr);
-        SetEnvironmentVariableW(L"MEMORYGAME_BOXES", nullptr);
-        CHECK(code == row.exitCode);
-        std::ifstream in(utf8(std::wstring(file)));
+        DeleteFileW(refusedLog().c_str());
+        CHECK(runAlone(L"what this process is refused", L"MEMORYGAME_REFUSE", row.refuse) == row.exitCode);
+        // Exactly one box; a process that went on without its window says so
+        // after it.
+        std::ifstream in(utf8(refusedLog()));
         std::string title, text, more;
         std::getline(in, title);
         std::getline(in, text);
@@ -2513,10 +2494,10 @@ TEST_CASE("without its window the program says why and ends; without the timers'
         CHECK(title == "Test_win32");
         CHECK(text.substr(0, std::strlen(row.text)) == row.text);
         CHECK(text.size() > std::strlen(row.text) + 1);  // the system's reason, and a period
-        CHECK(text.back() == '.');
-        CHECK(!std::getline(in, more));  // one box
+        CHECK((!text.empty() && text.back() == '.'));
+        CHECK(!std::getline(in, more));
     }
-    DeleteFileW(file);
+    DeleteFileW(refusedLog().c_str());
 }
 
 TEST_CASE("a picture that cannot be opened gives the system's text") {
