@@ -2467,7 +2467,10 @@ TEST_CASE("what this process is refused" * doctest::skip(!std::getenv("MEMORYGAM
     CHECK(pumpUntil([&] { return ticks > 0; }, 5000));
 }
 
-TEST_CASE("without its window the program says why and ends; without the timers' window a handler's failure is shown") {
+// Run by wine_refused_windows, on its own: the boxes of the processes it starts
+// take the foreground, which Wine 10 then gives no later window of this one.
+TEST_CASE("without its window the program says why and ends; without the timers' window a handler's failure is shown" *
+          doctest::skip(!std::getenv("MEMORYGAME_REFUSALS"))) {
     const struct {
         const wchar_t* refuse;
         DWORD exitCode;
