@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Internal.h"
 
+#include <cstdlib>
 #include <new>
 
 namespace vcl {
@@ -10,6 +11,11 @@ namespace vcl {
 TApplication* const Application = new TApplication;
 
 void TApplication::ShowException(const Exception& E) { ShowErrorBox(ErrorBoxText(E.Message())); }
+
+void TApplication::cannotStart() noexcept {
+    detail::ShowCurrentException();
+    std::exit(EXIT_FAILURE);
+}
 
 String TitleFromFileName(const String& FileName) {
 #ifdef _WIN32
@@ -31,12 +37,10 @@ String TitleFromFileName(const String& FileName) {
 
 namespace detail {
 
-void Dispatch(const TNotifyEvent& handler, TObject* Sender) noexcept {
-    if (!handler)
-        return;
+void ShowCurrentException() noexcept {
     try {
         try {
-            handler(Sender);
+            throw;
         } catch (const Exception& e) {
             Application->ShowException(e);
         } catch (const std::bad_alloc&) {
@@ -49,6 +53,16 @@ void Dispatch(const TNotifyEvent& handler, TObject* Sender) noexcept {
     } catch (...) {
         // Even the error box failed: nothing more can be shown, and nothing may
         // reach the window system.
+    }
+}
+
+void Dispatch(const TNotifyEvent& handler, TObject* Sender) noexcept {
+    if (!handler)
+        return;
+    try {
+        handler(Sender);
+    } catch (...) {
+        ShowCurrentException();
     }
 }
 

@@ -24,9 +24,15 @@ public:
     bool MainFormOnTaskBar = false;
 
     // Creates a form owned by the application; the first becomes the main window.
+    // A form that cannot be made ends the program: its failure is shown in the
+    // error box, then the process exits with code 1.
     template <class T>
     void CreateForm(T*& Reference) {
-        Reference = new T(this);
+        try {
+            Reference = new T(this);
+        } catch (...) {
+            cannotStart();
+        }
         if (!mainForm_)
             mainForm_ = Reference;
     }
@@ -44,6 +50,8 @@ public:
     struct Impl;  // the back end's
 
 private:
+    [[noreturn]] void cannotStart() noexcept;  // inside the handler of the failure
+
     std::unique_ptr<Impl> impl_;
     TForm* mainForm_ = nullptr;
 };

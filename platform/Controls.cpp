@@ -13,7 +13,19 @@ TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
         owner_->components_.emplace_back(this);
 }
 
-TComponent::~TComponent() { DestroyComponents(); }
+// A component that goes before its owner (one whose construction failed, for
+// one) leaves the owner's list, so the owner never frees it again.
+TComponent::~TComponent() {
+    DestroyComponents();
+    if (owner_) {
+        auto& siblings = owner_->components_;
+        const auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });
+        if (it != siblings.end()) {
+            (void)it->release();
+            siblings.erase(it);
+        }
+    }
+}
 
 void TComponent::DestroyComponents() {
     while (!components_.empty()) {

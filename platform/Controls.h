@@ -24,7 +24,7 @@ enum class ControlKind { Image, Button, Panel };
 }  // namespace detail
 
 // Owns the components created with it as owner and frees them with itself,
-// the last created first.
+// the last created first; one freed before it leaves its owner's list.
 class TComponent : public TObject {
 public:
     explicit TComponent(TComponent* AOwner);

@@ -26,6 +26,10 @@ class EReadError : public EStreamError { using EStreamError::EStreamError; };
 class EInvalidGraphic : public Exception { using Exception::Exception; };
 class EOutOfResources : public Exception { using Exception::Exception; };
 
+// A system's reason for a failure, as a message ends with it: trailing blanks
+// and periods are cut, as the error box adds its own period.
+String ReasonText(String reason);
+
 // The text of the error box: a period is added when the last character's code
 // is above that of the period itself, so a message ending in a letter gets one.
 String ErrorBoxText(const String& message);

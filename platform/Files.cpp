@@ -5,10 +5,7 @@
 namespace vcl {
 
 void RaiseOpenError(const String& path, String reason) {
-    while (!reason.empty() && (reason.back() == u' ' || reason.back() == u'.' || reason.back() == u'\r' ||
-                               reason.back() == u'\n'))
-        reason.pop_back();
-    throw EFOpenError(u"Cannot open file \"" + path + u"\". " + reason);
+    throw EFOpenError(u"Cannot open file \"" + path + u"\". " + ReasonText(std::move(reason)));
 }
 
 }  // namespace vcl

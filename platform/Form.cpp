@@ -16,6 +16,33 @@ void TForm::AlignControls() {
     }
 }
 
+namespace {
+// v * M / D, halves away from zero.
+int scaled(int v, int M, int D) {
+    const long long n = static_cast<long long>(v) * M, half = D / 2;
+    return static_cast<int>(n >= 0 ? (n + half) / D : -((-n + half) / D));
+}
+}  // namespace
+
+void TForm::ScaleBy(int M, int D) {
+    if (M == D || M <= 0 || D <= 0)
+        return;
+    SetClientWidth(scaled(GetClientWidth(), M, D));
+    SetClientHeight(scaled(GetClientHeight(), M, D));
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* c = dynamic_cast<TControl*>(Components(i));
+        if (!c)
+            continue;
+        c->SetBounds(scaled(c->GetLeft(), M, D), scaled(c->GetTop(), M, D), scaled(c->GetWidth(), M, D),
+                     scaled(c->GetHeight(), M, D));
+        if (auto* t = dynamic_cast<TTextControl*>(c)) {
+            TFont f = t->GetFont();
+            f.Height = scaled(f.Height, M, D);
+            t->SetFont(f);
+        }
+    }
+}
+
 void TForm::ApplyFonts() {
     fontsApplied_ = true;
     for (int i = 0; i < ComponentCount(); ++i)

@@ -43,6 +43,10 @@ public:
     // Places the controls aligned to the top one below the other, across the
     // client area's width; done whenever that width or one of them changes.
     void AlignControls();
+    // Scales the layout by M/D, each value rounded to the nearest pixel: every
+    // control's place and size, the text controls' fonts and the client size.
+    // The form's own font is left as it is: it is what M and D are measured in.
+    void ScaleBy(int M, int D);
     // Gives the text controls the faces their captions are drawn in, where not
     // done yet: as the form is first shown, before it is first painted.
     void ApplyFonts();

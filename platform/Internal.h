@@ -16,6 +16,8 @@ namespace vcl::detail {
 // Calls an event handler. Whatever it raises ends there and is shown in the
 // error box: no exception ever unwinds through the window system.
 void Dispatch(const TNotifyEvent& handler, TObject* Sender) noexcept;
+// Shows the failure being handled in the error box (called in a catch clause).
+void ShowCurrentException() noexcept;
 
 // The text in lower case, by the system's own rules (back end).
 String LowerCase(const String& s);
@@ -38,6 +40,7 @@ void PictureChanged(TImage& image);      // shown from the next repaint
 struct TimerImpl;
 TimerImpl* NewTimer(TTimer* owner);
 // Starts it anew with this interval; false when the system has no timer left.
+// What the timers need of the system that it will not give is raised.
 bool StartTimer(TimerImpl& timer, unsigned ms);
 void StopTimer(TimerImpl& timer);
 // A tick, raised through the event loop: runs OnTimer while the timer is enabled.

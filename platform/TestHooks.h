@@ -23,6 +23,13 @@ void SetTaskDialogAllowed(bool allowed);
 void SetFirstShowGiven(int command);
 // How many objects for assistive technology are not yet freed.
 int LiveAccessibleObjects();
+// The system refuses to make the dialog of our own, as it does when it has no
+// room left for it.
+void SetOwnBoxFails(bool fail);
+// The system refuses the layer's window class of that name: its registration,
+// or else every window of it, until this is called again (an empty name
+// refuses nothing).
+void SetWindowFailure(const std::wstring& className, bool atRegistration);
 #else
 // Points the drive folders, where the Windows paths that the program names lie,
 // at other folders (tests use temporary ones); an empty list restores the defaults.

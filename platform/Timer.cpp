@@ -47,10 +47,11 @@ void TTimer::update() {
     if (!enabled_ || interval_ == 0)
         return;
     ++detail::timerStarts;
-    if (detail::TimerStartsFail() || !detail::StartTimer(*impl_, std::min<unsigned>(interval_, 0x7FFFFFFF))) {
-        enabled_ = false;
+    // Disabled until it has started, whatever stops it from starting.
+    enabled_ = false;
+    if (detail::TimerStartsFail() || !detail::StartTimer(*impl_, std::min<unsigned>(interval_, 0x7FFFFFFF)))
         throw EOutOfResources(u"Not enough timers available");
-    }
+    enabled_ = true;
 }
 
 }  // namespace vcl

@@ -2,6 +2,8 @@
 // what the program asks of the system.
 #include "Win32Bridge.h"
 
+#include "platform/TestHooks.h"
+
 #include <commctrl.h>
 #include <objbase.h>
 
@@ -71,6 +73,41 @@ HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 HICON ApplicationIcon(int size) {
     return static_cast<HICON>(LoadImageW(Instance(), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
+}
+
+namespace {
+// The class that the tests have the system refuse (TestHooks.h).
+std::wstring refusedClass;
+bool refusedAtRegistration = false;
+
+[[noreturn]] void raiseLastError(const char16_t* what) {
+    const DWORD code = GetLastError();
+    throw EOutOfResources(what + (u". " + ReasonText(SystemText(code))));
+}
+}  // namespace
+
+void SetWindowFailure(const std::wstring& className, bool atRegistration) {
+    refusedClass = className;
+    refusedAtRegistration = atRegistration;
+}
+
+void RegisterWindowClass(const WNDCLASSEXW& wc) {
+    WNDCLASSEXW asked = wc;
+    if (refusedAtRegistration && refusedClass == wc.lpszClassName)
+        asked.cbSize = 0;  // a class the system refuses
+    // Already there: made by an earlier try whose window could not be made.
+    if (!RegisterClassExW(&asked) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        raiseLastError(u"Cannot register a window class");
+}
+
+HWND MakeWindow(DWORD exStyle, const wchar_t* cls, DWORD style, int x, int y, int width, int height, HWND parent,
+                HMENU menu) {
+    if (!refusedAtRegistration && refusedClass == cls)
+        cls = L"MemoryGameNoSuchClass";  // a window the system cannot make
+    const HWND h = CreateWindowExW(exStyle, cls, L"", style, x, y, width, height, parent, menu, Instance(), nullptr);
+    if (!h)
+        raiseLastError(u"Cannot create a window");
+    return h;
 }
 
 String LowerCase(const String& s) {

@@ -95,7 +95,7 @@ const wchar_t* panelClass() {
         wc.hInstance = Instance();
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.lpszClassName = L"MemoryGamePanel";
-        RegisterClassExW(&wc);
+        RegisterWindowClass(wc);
         return L"MemoryGamePanel";
     }();
     return name;
@@ -103,9 +103,9 @@ const wchar_t* panelClass() {
 
 HWND childWindow(TControl& owner, const wchar_t* cls, DWORD style) {
     static int nextId = 1000;
-    const HWND h = CreateWindowExW(0, cls, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, owner.GetLeft(),
-                                   owner.GetTop(), owner.GetWidth(), owner.GetHeight(), HwndOf(*owner.Parent()),
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)), Instance(), nullptr);
+    const HWND h = MakeWindow(0, cls, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, owner.GetLeft(), owner.GetTop(),
+                              owner.GetWidth(), owner.GetHeight(), HwndOf(*owner.Parent()),
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)));
     SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&owner));
     return h;
 }

@@ -18,6 +18,8 @@ namespace detail {
 
 bool taskDialogAllowed = true;  // tests turn it off to see the dialog of our own
 void SetTaskDialogAllowed(bool allowed) { taskDialogAllowed = allowed; }
+bool ownBoxFails = false;
+void SetOwnBoxFails(bool fail) { ownBoxFails = fail; }
 
 namespace {
 
@@ -157,7 +159,10 @@ INT_PTR CALLBACK ownBoxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
 }
 
-// A dialog template in memory: the box, a static text and a push button.
+// A dialog template in memory: the box, a static text and a push button, in
+// the font the system's own message boxes use (its message font), at the
+// nearest size a template can name. Without that font, the shell's dialog
+// font.
 std::vector<WORD> ownBoxTemplate() {
     std::vector<WORD> t;
     auto dword = [&](DWORD v) {
@@ -173,25 +178,44 @@ std::vector<WORD> ownBoxTemplate() {
         if (t.size() % 2)
             t.push_back(0);
     };
-    dword(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    const bool messageFont = SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) &&
+                             metrics.lfMessageFont.lfFaceName[0];
+    const LOGFONTW& font = metrics.lfMessageFont;
+    int points = 8;
+    if (messageFont) {
+        const HDC screen = GetDC(nullptr);
+        points = std::max(1, MulDiv(std::abs(font.lfHeight), 72, GetDeviceCaps(screen, LOGPIXELSY)));
+        ReleaseDC(nullptr, screen);
+    }
+    t.push_back(1);  // an extended template, which can name a weight, an italic and a character set
+    t.push_back(0xFFFF);
+    dword(0);  // no help
     dword(0);
+    dword((messageFont ? DS_SETFONT : DS_SHELLFONT) | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU);
     t.push_back(2);  // items
-    t.push_back(0);
-    t.push_back(0);
-    t.push_back(200);
-    t.push_back(60);
+    t.insert(t.end(), {0, 0, 200, 60});
     t.push_back(0);  // no menu
     t.push_back(0);  // the standard class
     text(L"");       // title, set later
-    t.push_back(8);
-    text(L"MS Shell Dlg");
+    t.push_back(WORD(points));
+    t.push_back(WORD(messageFont ? font.lfWeight : FW_NORMAL));
+    t.push_back(messageFont ? WORD(font.lfItalic | font.lfCharSet << 8) : WORD(DEFAULT_CHARSET << 8));
+    text(messageFont ? font.lfFaceName : L"MS Shell Dlg");
     auto item = [&](DWORD style, WORD id, WORD cls) {
         align();
-        dword(WS_CHILD | WS_VISIBLE | style);
+        dword(0);  // no help
         dword(0);
-        t.insert(t.end(), {0, 0, 10, 10, id});
-        t.push_back(0xFFFF);
-        t.push_back(cls);
+        dword(WS_CHILD | WS_VISIBLE | style);
+        t.insert(t.end(), {0, 0, 10, 10});
+        dword(id);
+        if (ownBoxFails) {
+            text(L"MemoryGameNoSuchClass");  // a control the system cannot make
+        } else {
+            t.push_back(0xFFFF);
+            t.push_back(cls);
+        }
         text(L"");
         t.push_back(0);  // no creation data
     };
@@ -200,11 +224,23 @@ std::vector<WORD> ownBoxTemplate() {
     return t;
 }
 
+// The system's message box, as the box open now.
+void systemBox(HWND parent, const std::wstring& title, const std::wstring& text, UINT type) {
+    boxHook = SetWindowsHookExW(WH_CBT, seeBox, nullptr, GetCurrentThreadId());
+    MessageBoxW(parent, text.c_str(), title.c_str(), type);
+    if (boxHook) {
+        UnhookWindowsHookEx(boxHook);
+        boxHook = nullptr;
+    }
+}
+
+// Where the system cannot make the dialog, its own message box says the same.
 void showOwnBox(HWND parent, const std::wstring& title, const std::wstring& text) {
-    static const std::vector<WORD> tmpl = ownBoxTemplate();
+    const std::vector<WORD> tmpl = ownBoxTemplate();
     const OwnBox box{&text, &title};
-    DialogBoxIndirectParamW(Instance(), reinterpret_cast<const DLGTEMPLATE*>(tmpl.data()), parent, ownBoxProc,
-                            reinterpret_cast<LPARAM>(&box));
+    if (DialogBoxIndirectParamW(Instance(), reinterpret_cast<const DLGTEMPLATE*>(tmpl.data()), parent, ownBoxProc,
+                                reinterpret_cast<LPARAM>(&box)) == -1)
+        systemBox(parent, title, text, MB_OK);
 }
 
 }  // namespace
@@ -234,12 +270,7 @@ void ShowMessage(const String& Msg) {
 void ShowErrorBox(const String& Msg) {
     const HWND parent = detail::BoxOwner();
     const detail::OpenBox open;
-    detail::boxHook = SetWindowsHookExW(WH_CBT, detail::seeBox, nullptr, GetCurrentThreadId());
-    MessageBoxW(parent, detail::Wide(Msg).c_str(), detail::Wide(Application->Title()).c_str(), MB_OK | MB_ICONERROR);
-    if (detail::boxHook) {
-        UnhookWindowsHookEx(detail::boxHook);
-        detail::boxHook = nullptr;
-    }
+    detail::systemBox(parent, detail::Wide(Application->Title()), detail::Wide(Msg), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace vcl

@@ -161,6 +161,15 @@ LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_ENABLE:
         AvailabilityChanged(*f);
         break;
+    case WM_SYSCOLORCHANGE:
+        // The desktop's colours changed (a high-contrast theme, for one): the
+        // brush is made again in the new colour, the controls are told (the
+        // system tells top-level windows only), and all of it is drawn again.
+        f->SetColor(f->GetColor());
+        for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            SendMessageW(c, WM_SYSCOLORCHANGE, w, l);
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+        return 0;
     case WM_CTLCOLORBTN:
         return reinterpret_cast<LRESULT>(n.face);  // the face round a push button is the form's
     case WM_ACTIVATE:
@@ -218,7 +227,7 @@ const wchar_t* formClass() {
         wc.hIcon = ApplicationIcon(32);
         wc.hIconSm = ApplicationIcon(16);
         wc.lpszClassName = L"MemoryGameForm";
-        RegisterClassExW(&wc);
+        RegisterWindowClass(wc);
         return L"MemoryGameForm";
     }();
     return name;
@@ -238,7 +247,35 @@ bool shownAs(HWND h, int command) {
     }
 }
 
+// The height of a text in that font: the cell, leading included.
+int textHeight(HFONT font) {
+    const HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, L"0", 1, &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size.cy;
+}
+
 }  // namespace
+
+void FitToScreenDensity(TForm& form) {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (dpi <= 0 || dpi == kDesignedDpi)
+        return;
+    TFont font = form.GetFont();
+    // Measured rather than taken for the 13 pixels of the layout's own face:
+    // where a stand-in is drawn instead, it has a height of its own.
+    const HFONT designed = MakeFont(font);
+    const int designedHeight = textHeight(designed);
+    DeleteObject(designed);
+    font.Height = MulDiv(font.Height, dpi, kDesignedDpi);
+    form.SetFont(font);
+    form.ScaleBy(textHeight(form.Native().font), designedHeight);
+}
 
 HWND HwndOf(const TForm& f) { return f.Native().hwnd; }
 
@@ -288,6 +325,8 @@ void ShowForm(TForm& form, int command) {
     const HWND h = HwndOf(form);
     if (IsWindowVisible(h))
         return;
+    if (!form.Native().everShown)
+        FitToScreenDensity(form);
     form.Native().everShown = true;
     PlaceOnWorkArea(h);
     Dispatch(form.OnShow, &form);
@@ -328,9 +367,8 @@ Native::~Native() {
 }  // namespace detail
 
 TForm::TForm(TComponent* AOwner) : TComponent(AOwner), native_(new detail::Native) {
-    const HWND h = CreateWindowExW(detail::kExStyle, detail::formClass(), L"", detail::kStyle, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, detail::Instance(),
-                                   nullptr);
+    const HWND h = detail::MakeWindow(detail::kExStyle, detail::formClass(), detail::kStyle, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
     SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     native_->hwnd = h;
     RECT client;

@@ -24,6 +24,8 @@ LRESULT CALLBACK timerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 }  // namespace
 
+// Made at the first start; without it the system would make a timer of its
+// own id, never delivered here and never killed, so its failure is raised.
 HWND TimerWindow() {
     static const HWND window = [] {
         WNDCLASSEXW wc{};
@@ -31,8 +33,8 @@ HWND TimerWindow() {
         wc.lpfnWndProc = timerProc;
         wc.hInstance = Instance();
         wc.lpszClassName = L"MemoryGameTimers";
-        RegisterClassExW(&wc);
-        return CreateWindowExW(0, L"MemoryGameTimers", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance(), nullptr);
+        RegisterWindowClass(wc);
+        return MakeWindow(0, L"MemoryGameTimers", 0, 0, 0, 0, 0, HWND_MESSAGE);
     }();
     return window;
 }

@@ -46,6 +46,13 @@ struct TimerImpl {
 HINSTANCE Instance();
 HICON ApplicationIcon(int size);
 
+// The layer's window classes and windows, with the program as their instance.
+// A class the system does not register or a window it does not make is raised
+// (EOutOfResources, with the system's reason).
+void RegisterWindowClass(const WNDCLASSEXW& wc);
+HWND MakeWindow(DWORD exStyle, const wchar_t* cls, DWORD style, int x, int y, int width, int height, HWND parent,
+                HMENU menu = nullptr);
+
 // The colour to draw with: system colours from the system.
 COLORREF ToColorRef(TColor c);
 
@@ -59,6 +66,13 @@ std::wstring FaceOf(HFONT font);
 
 // The window that receives the timers' ticks.
 HWND TimerWindow();
+
+// The layout's density. On a screen of another that the system does not scale
+// the program for, a form is scaled before it is first shown: its font by the
+// ratio of the densities, then its layout by the ratio of that font's text
+// height to the height it has at the layout's density.
+inline constexpr int kDesignedDpi = 96;
+void FitToScreenDensity(TForm& form);
 
 // Places the form's outer rectangle on the primary monitor's work area.
 void PlaceOnWorkArea(HWND form);

@@ -34,6 +34,12 @@ if(MEMORYGAME_XTOOL)
   add_test(NAME test_win32 COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL} $<TARGET_FILE:test_win32>)
   set_tests_properties(test_win32 PROPERTIES FIXTURES_REQUIRED wine_prefix SKIP_RETURN_CODE 77 TIMEOUT 600
     RESOURCE_LOCK wine_prefix ENVIRONMENT "MEMORYGAME_EXE=${exe};MEMORYGAME_MANIFEST=${manifest};MEMORYGAME_PLANTED_LIBRARY=${planted}")
+  # Processes whose window or timers' window the system refuses, on their own
+  # (what they show takes the foreground for good under Wine 10).
+  add_test(NAME wine_refused_windows COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL}
+           $<TARGET_FILE:test_win32> "--test-case=without its window*")
+  set_tests_properties(wine_refused_windows PROPERTIES FIXTURES_REQUIRED wine_prefix SKIP_RETURN_CODE 77 TIMEOUT 300
+    RESOURCE_LOCK wine_prefix ENVIRONMENT "MEMORYGAME_REFUSALS=1")
   # Each caption whole on a machine with only one set of fonts, which Wine reads
   # too: a prefix of its own for each set, as Wine keeps what it knows of fonts.
   foreach(set dejavu liberation urw roboto faces unlisted bitmap empty)
@@ -42,6 +48,14 @@ if(MEMORYGAME_XTOOL)
              "--test-case=captions*")
     set_tests_properties(wine_fonts_${set} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
       ENVIRONMENT "MEMORYGAME_FONT_SET=${set};MEMORYGAME_FRESH_PREFIX=1")
+  endforeach()
+  # The layout on a screen of 96, 120 and 144 dpi that the system does not
+  # scale the program for: a prefix of its own for each density.
+  foreach(dpi 96 120 144)
+    add_test(NAME wine_dpi_${dpi} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL}
+             $<TARGET_FILE:test_win32> "--test-case=the layout follows the screen's density")
+    set_tests_properties(wine_dpi_${dpi} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+      ENVIRONMENT "MEMORYGAME_DPI=${dpi};MEMORYGAME_FRESH_PREFIX=1")
   endforeach()
 endif()
 

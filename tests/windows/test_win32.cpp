@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -353,7 +354,12 @@ DWORD runAlone(const std::wstring& testCase, const wchar_t* variable, const std:
     SetEnvironmentVariableW(variable, nullptr);
     if (!started)
         return DWORD(-1);
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    // One that hangs (Wine starts its debugger on a crash) is ended and fails.
+    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
+        FAIL_CHECK("the test process did not end");
+        TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+    }
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
@@ -418,20 +424,25 @@ void key(HWND form, WPARAM vk) {
 
 }  // namespace
 
-TEST_CASE("the window's controls, places, texts and fonts") {
-    Window w;
-    TForm1& f = *w.form;
-    const struct {
-        TControl* control;
-        RECT bounds;
-    } rows[] = {
+// The cards' and the button's rectangles as designed, at 96 dpi.
+struct Designed {
+    TControl* control;
+    RECT bounds;
+};
+std::vector<Designed> designedRects(TForm1& f) {
+    return {
         {f.Image1, {28, 114, 149, 241}},  {f.Image11, {155, 114, 276, 241}}, {f.Image10, {282, 114, 403, 241}},
         {f.Image12, {409, 114, 530, 241}}, {f.Image6, {28, 247, 149, 374}},  {f.Image7, {155, 247, 276, 374}},
         {f.Image8, {282, 247, 403, 374}},  {f.Image9, {409, 247, 530, 374}}, {f.Image2, {28, 380, 149, 507}},
         {f.Image3, {155, 380, 276, 507}},  {f.Image4, {282, 380, 403, 507}}, {f.Image5, {409, 380, 530, 507}},
         {f.Button1, {552, 210, 657, 259}},
     };
-    for (const auto& row : rows) {
+}
+
+TEST_CASE("the window's controls, places, texts and fonts") {
+    Window w;
+    TForm1& f = *w.form;
+    for (const Designed& row : designedRects(f)) {
         INFO(str(row.bounds));
         CHECK(str(bounds(*row.control)) == str(row.bounds));
     }
@@ -2151,6 +2162,355 @@ TEST_CASE("a failure in a handler shows the error box; the loop goes on") {
     CHECK(boxes.seen[0].has(L"OK"));
     CHECK(boxes.seen[0].ownerDisabled);
     CHECK(IsWindowVisible(w.hwnd()));
+}
+
+// A system colour changed for as long as it lives, as the player's desktop
+// settings change it (a high-contrast theme, for one); put back after.
+class SystemColour {
+public:
+    SystemColour(int index, COLORREF colour) : index_(index), before_(GetSysColor(index)) {
+        REQUIRE(SetSysColors(1, &index_, &colour));
+    }
+    ~SystemColour() { SetSysColors(1, &index_, &before_); }
+    SystemColour(const SystemColour&) = delete;
+    SystemColour& operator=(const SystemColour&) = delete;
+
+private:
+    int index_;
+    COLORREF before_;
+};
+
+// The colour a window shows at a point of its client area, once it has drawn
+// what is due.
+std::uint32_t onScreen(HWND h, int x, int y) {
+    UpdateWindow(h);
+    const HDC dc = GetDC(h);
+    const std::uint32_t c = rgbOf(GetPixel(dc, x, y));
+    ReleaseDC(h, dc);
+    return c;
+}
+
+TEST_CASE("the form, the face round the button and the panel follow a change of the desktop's colours") {
+    Window w;
+    const HWND button = HwndOf(*w.form->Button1), panel = HwndOf(*w.form->Panel1);
+    // What the button is given to fill round its face.
+    auto roundButton = [&] {
+        const HDC dc = GetDC(button);
+        const auto brush = reinterpret_cast<HBRUSH>(
+            SendMessageW(w.hwnd(), WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(button)));
+        ReleaseDC(button, dc);
+        LOGBRUSH lb{};
+        GetObjectW(brush, sizeof lb, &lb);
+        return rgbOf(lb.lbColor);
+    };
+    const COLORREF before = GetSysColor(COLOR_BTNFACE);
+    const COLORREF changed = before == RGB(0x99, 0x33, 0x66) ? RGB(0x33, 0x99, 0x66) : RGB(0x99, 0x33, 0x66);
+    for (const COLORREF face : {changed, before}) {
+        INFO("button face " << std::hex << rgbOf(face));
+        std::unique_ptr<SystemColour> set;
+        if (face == changed)
+            set = std::make_unique<SystemColour>(COLOR_BTNFACE, changed);
+        REQUIRE(GetSysColor(COLOR_BTNFACE) == face);
+        CHECK(roundButton() == rgbOf(face));
+        // Below the panel, an empty card, inside the panel's bevel: as painted,
+        // and on the screen.
+        CHECK(Grab(w.hwnd()).at(10, 100) == rgbOf(face));
+        CHECK(colourAt(w.form->Image7) == rgbOf(face));
+        CHECK(Grab(panel).at(5, 5) == rgbOf(face));
+        CHECK(onScreen(w.hwnd(), 10, 100) == rgbOf(face));
+        CHECK(onScreen(panel, 5, 5) == rgbOf(face));
+    }
+}
+
+// The height of a text in a font: its cell, leading included.
+int textHeight(HFONT font) {
+    const HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return tm.tmHeight;
+}
+
+LONG characterHeight(HFONT font) {
+    LOGFONTW lf{};
+    GetObjectW(font, sizeof lf, &lf);
+    return -lf.lfHeight;
+}
+
+TEST_CASE("scaling the layout scales each place and size, the controls' fonts and the client size") {
+    static const bool initialized = (Application->Initialize(), true);
+    (void)initialized;
+    const struct {
+        int M, D;
+        RECT image1, button;  // left, top, width, height
+        int panelHeight, buttonFont, panelFont, clientWidth, clientHeight;
+    } rows[] = {
+        {17, 13, {37, 149, 158, 166}, {722, 275, 137, 64}, 95, -31, -25, 913, 719},
+        // Halves away from zero.
+        {1, 2, {14, 57, 61, 64}, {276, 105, 53, 25}, 37, -12, -10, 349, 275},
+    };
+    for (const auto& row : rows) {
+        INFO(row.M << "/" << row.D);
+        resetGameState();
+        TForm1 f(nullptr);
+        f.ScaleBy(row.M, row.D);
+        auto ltwh = [](const TControl& c) { return str(RECT{c.GetLeft(), c.GetTop(), c.GetLeft() + c.GetWidth(), c.GetTop() + c.GetHeight()}); };
+        auto asRect = [](const RECT& r) { return str(RECT{r.left, r.top, r.left + r.right, r.top + r.bottom}); };
+        CHECK(ltwh(*f.Image1) == asRect(row.image1));
+        CHECK(ltwh(*f.Button1) == asRect(row.button));
+        CHECK(f.ClientWidth == row.clientWidth);
+        CHECK(f.ClientHeight == row.clientHeight);
+        // The panel across the client's width, at the top.
+        CHECK(ltwh(*f.Panel1) == str(RECT{0, 0, row.clientWidth, row.panelHeight}));
+        CHECK(TFont(f.Button1->Font).Height == row.buttonFont);
+        CHECK(TFont(f.Panel1->Font).Height == row.panelFont);
+        CHECK(TFont(f.Font).Height == -11);  // the form's own is the caller's to scale
+    }
+}
+
+// Run by wine_dpi_<n> in a prefix of its own whose screen is set to n pixels
+// per inch (MEMORYGAME_DPI).
+TEST_CASE("the layout follows the screen's density" * doctest::skip(!std::getenv("MEMORYGAME_DPI"))) {
+    const int dpi = std::atoi(std::getenv("MEMORYGAME_DPI"));
+    // Wine 10, as Windows 8.1 and later, tells a program that is not aware of
+    // the density 96 and stretches its windows; aware, it is told the density,
+    // as every program is on Windows 7 with XP-style scaling.
+    SetProcessDPIAware();
+    const HDC screen = GetDC(nullptr);
+    REQUIRE(GetDeviceCaps(screen, LOGPIXELSY) == dpi);
+    ReleaseDC(nullptr, screen);
+    PictureSet pictures;
+    PictureSet::write(PictureSet::path(L"small.bmp"), bmpfile::flat(0x00FF00, 20, 20));
+    Window w;
+    TForm1& f = *w.form;
+    // The window font first, by the ratio of the densities.
+    CHECK(TFont(f.Font).Height == MulDiv(-11, dpi, 96));
+    CHECK(characterHeight(f.Native().font) == MulDiv(11, dpi, 96));
+    // Then the rest by the ratio of that font's text height to the one it has
+    // at the layout's 96 dpi (13 in Tahoma; a stand-in's own elsewhere).
+    TFont designedFont = f.Font;
+    designedFont.Height = -11;
+    const HFONT designed = detail::MakeFont(designedFont);
+    const int M = textHeight(f.Native().font), D = textHeight(designed);
+    DeleteObject(designed);
+    MESSAGE(dpi << " dpi: the window font (" << utf8(detail::FaceOf(f.Native().font)) << ") is " << M
+                << " pixels high, " << D << " at 96 dpi");
+    CHECK(std::abs(double(M) / D - dpi / 96.0) < 0.1);
+    auto s = [&](int v) { return MulDiv(v, M, D); };
+    for (const Designed& d : designedRects(f)) {
+        const RECT& r = d.bounds;
+        const RECT expected{s(r.left), s(r.top), s(r.left) + s(r.right - r.left), s(r.top) + s(r.bottom - r.top)};
+        INFO(str(r) << " scaled");
+        CHECK(str(bounds(*d.control)) == str(expected));
+    }
+    if (dpi > 96)
+        CHECK(f.Image1->GetWidth() > 121);
+    CHECK(str(bounds(*f.Panel1)) == str(RECT{0, 0, f.ClientWidth, s(73)}));
+    // The windows are where their controls are.
+    for (const TControl* c : {static_cast<TControl*>(f.Button1), static_cast<TControl*>(f.Panel1)}) {
+        RECT r = windowRect(HwndOf(*c));
+        MapWindowPoints(nullptr, w.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+        CHECK(str(r) == str(bounds(*c)));
+    }
+    // The controls' fonts; the button's may be drawn smaller, in a stand-in
+    // whose caption would not fit at that size.
+    CHECK(TFont(f.Panel1->Font).Height == s(-19));
+    CHECK(TFont(f.Button1->Font).Height == s(-24));
+    CHECK(characterHeight(f.Panel1->Native().font) == s(19));
+    CHECK(characterHeight(f.Button1->Native().font) <= s(24));
+    MESSAGE("the button's caption is drawn " << characterHeight(f.Button1->Native().font) << " pixels high in "
+                                             << utf8(detail::FaceOf(f.Button1->Native().font)));
+    checkCaptionWhole(*f.Button1, f, true);
+    checkCaptionWhole(*f.Panel1, f, true);
+    // A picture at its own size from its card's corner, not scaled with it.
+    TImage* card = f.Image7;
+    card->Picture->LoadFromFile(u"C:\\imagens\\small.bmp");
+    const std::uint32_t face = rgbOf(GetSysColor(COLOR_BTNFACE));
+    CHECK(colourAt(card, 0, 0) == 0x00FF00u);
+    CHECK(colourAt(card, 19, 19) == 0x00FF00u);
+    CHECK(colourAt(card, 20, 20) == face);
+    CHECK(colourAt(card, card->GetWidth() - 1, card->GetHeight() - 1) == face);
+}
+
+TEST_CASE("where the dialog of our own cannot be made, the system's message box shows the win message") {
+    detail::SetTaskDialogAllowed(false);
+    detail::SetOwnBoxFails(true);
+    Window w;
+    bool isBoxOwner = false;
+    BoxCloser boxes(w.hwnd(), [&](HWND box) { isBoxOwner = detail::BoxOwner() == box; });
+    ShowMessage(u"PARAB\u00C9NS, vc venceu!!!!");
+    detail::SetOwnBoxFails(false);
+    detail::SetTaskDialogAllowed(true);
+    REQUIRE(boxes.seen.size() == 1);
+    const BoxSeen& box = boxes.seen[0];
+    CHECK(utf8(box.title) == "Test_win32");
+    CHECK(utf8(box.message) == utf8(std::wstring(L"PARAB\u00C9NS, vc venceu!!!!")));
+    CHECK(box.buttons == std::vector<std::wstring>{L"OK"});
+    CHECK(!box.hasIcon);
+    CHECK(box.ownerDisabled);
+    CHECK(isBoxOwner);  // a box opened meanwhile would be owned by it
+    CHECK(IsWindowEnabled(w.hwnd()));
+}
+
+// The system's metrics as they were, put back when it goes.
+class KeepMetrics {
+public:
+    KeepMetrics() {
+        before_.cbSize = sizeof before_;
+        REQUIRE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof before_, &before_, 0));
+    }
+    ~KeepMetrics() { SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof before_, &before_, 0); }
+    KeepMetrics(const KeepMetrics&) = delete;
+    KeepMetrics& operator=(const KeepMetrics&) = delete;
+    const NONCLIENTMETRICSW& before() const { return before_; }
+
+private:
+    NONCLIENTMETRICSW before_{};
+};
+
+TEST_CASE("the dialog of our own is drawn in the system's message font") {
+    const KeepMetrics keep;
+    // A message font that no dialog font stands for: 12 points, bold, serif.
+    NONCLIENTMETRICSW metrics = keep.before();
+    LOGFONTW& font = metrics.lfMessageFont;
+    const HDC screen = GetDC(nullptr);
+    font.lfHeight = -MulDiv(12, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    font.lfWeight = FW_BOLD;
+    font.lfItalic = FALSE;
+    wcscpy(font.lfFaceName, L"DejaVu Serif");
+    REQUIRE(SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    detail::SetTaskDialogAllowed(false);
+    Window w;
+    LOGFONTW text{}, button{};
+    BoxCloser boxes(w.hwnd(), [&](HWND box) {
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(box, detail::kOwnBoxTextId), WM_GETFONT, 0, 0)),
+                   sizeof text, &text);
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(box, IDOK), WM_GETFONT, 0, 0)), sizeof button,
+                   &button);
+    });
+    ShowMessage(u"PARAB\u00C9NS, vc venceu!!!!");
+    detail::SetTaskDialogAllowed(true);
+    REQUIRE(boxes.seen.size() == 1);
+    for (const LOGFONTW* lf : {&text, &button}) {
+        CHECK(utf8(std::wstring(lf->lfFaceName)) == "DejaVu Serif");
+        CHECK(lf->lfHeight == font.lfHeight);
+        CHECK(lf->lfWeight == FW_BOLD);
+    }
+}
+
+TEST_CASE("a window that the system does not make is raised, and nothing of its form is left") {
+    static const bool initialized = (Application->Initialize(), true);
+    (void)initialized;
+    auto threadWindows = [] {
+        int n = 0;
+        EnumThreadWindows(
+            GetCurrentThreadId(), [](HWND, LPARAM count) { return ++*reinterpret_cast<int*>(count), TRUE; },
+            reinterpret_cast<LPARAM>(&n));
+        return n;
+    };
+    for (const wchar_t* cls : {L"MemoryGameForm", L"Button", L"MemoryGamePanel"}) {
+        INFO(utf8(std::wstring(cls)));
+        resetGameState();
+        const int components = Application->ComponentCount(), windows = threadWindows();
+        detail::SetWindowFailure(cls, false);
+        std::string message = "(nothing raised)";
+        try {
+            new TForm1(Application);
+        } catch (const EOutOfResources& e) {
+            message = utf8(e.Message());
+        }
+        detail::SetWindowFailure(L"", false);
+        const std::string what = "Cannot create a window. ";
+        CHECK(message.substr(0, what.size()) == what);
+        CHECK(message.size() > what.size());  // the system's reason
+        CHECK(Application->ComponentCount() == components);
+        CHECK(threadWindows() == windows);
+    }
+    Window w;  // made as ever, once the system makes windows again
+    CHECK(IsWindowVisible(w.hwnd()));
+}
+
+// Where the process below writes what it shows.
+std::wstring refusedLog() {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    return std::wstring(folder) + L"memorygame-refused.txt";
+}
+
+// Run by the test below in a process of its own, where the system refuses the
+// class that MEMORYGAME_REFUSE names ("<class> register" or "<class> create");
+// the boxes it shows, and whether it went on, are written to refusedLog().
+TEST_CASE("what this process is refused" * doctest::skip(!std::getenv("MEMORYGAME_REFUSE"))) {
+    const std::string refuse = std::getenv("MEMORYGAME_REFUSE");
+    const std::wstring cls(refuse.begin(), refuse.begin() + std::ptrdiff_t(refuse.find(' ')));
+    Application->Initialize();
+    std::ofstream log(utf8(refusedLog()));
+    BoxCloser* self = nullptr;
+    BoxCloser boxes(nullptr, [&](HWND) {
+        log << utf8(self->seen.back().title) << "\n" << utf8(self->seen.back().message) << "\n" << std::flush;
+    });
+    self = &boxes;
+    detail::SetWindowFailure(cls, refuse.ends_with(" register"));
+    TForm1* form = nullptr;
+    Application->CreateForm(form);
+    if (cls != L"MemoryGameTimers") {
+        log << "went on\n" << std::flush;
+        FAIL("the program went on without its window");
+    }
+    // Inside a handler: the failure is shown and the timer stays off; once the
+    // window is made, the timer starts and ticks.
+    detail::ShowForm(*form, SW_SHOWNORMAL);
+    int ticks = 0;
+    form->Timer1->Interval = 50;
+    form->Timer1->OnTimer = [&](TObject*) { ++ticks; };
+    form->Button1->OnClick = [&](TObject*) { form->Timer1->Enabled = true; };
+    SendMessageW(HwndOf(*form->Button1), BM_CLICK, 0, 0);
+    CHECK(boxes.seen.size() == 1);
+    CHECK(!form->Timer1->Enabled);
+    detail::SetWindowFailure(L"", false);
+    SendMessageW(HwndOf(*form->Button1), BM_CLICK, 0, 0);
+    CHECK(boxes.seen.size() == 1);
+    CHECK(form->Timer1->Enabled);
+    CHECK(pumpUntil([&] { return ticks > 0; }, 5000));
+}
+
+// Run by wine_refused_windows, on its own: the boxes of the processes it starts
+// take the foreground, which Wine 10 then gives no later window of this one.
+TEST_CASE("without its window the program says why and ends; without the timers' window a handler's failure is shown" *
+          doctest::skip(!std::getenv("MEMORYGAME_REFUSALS"))) {
+    const struct {
+        const wchar_t* refuse;
+        DWORD exitCode;
+        const char* text;
+    } rows[] = {
+        {L"MemoryGameForm register", 1, "Cannot register a window class. "},
+        {L"MemoryGameForm create", 1, "Cannot create a window. "},
+        {L"MemoryGamePanel register", 1, "Cannot register a window class. "},
+        {L"Button create", 1, "Cannot create a window. "},
+        {L"MemoryGameTimers register", 0, "Cannot register a window class. "},
+        {L"MemoryGameTimers create", 0, "Cannot create a window. "},
+    };
+    for (const auto& row : rows) {
+        INFO(utf8(std::wstring(row.refuse)));
+        DeleteFileW(refusedLog().c_str());
+        CHECK(runAlone(L"what this process is refused", L"MEMORYGAME_REFUSE", row.refuse) == row.exitCode);
+        // Exactly one box; a process that went on without its window says so
+        // after it.
+        std::ifstream in(utf8(refusedLog()));
+        std::string title, text, more;
+        std::getline(in, title);
+        std::getline(in, text);
+        MESSAGE(utf8(std::wstring(row.refuse)) << ": " << text);
+        CHECK(title == "Test_win32");
+        CHECK(text.substr(0, std::strlen(row.text)) == row.text);
+        CHECK(text.size() > std::strlen(row.text) + 1);  // the system's reason, and a period
+        CHECK((!text.empty() && text.back() == '.'));
+        CHECK(!std::getline(in, more));
+    }
+    DeleteFileW(refusedLog().c_str());
 }
 
 TEST_CASE("a picture that cannot be opened gives the system's text") {

@@ -13,6 +13,8 @@ server=$(dirname "$wine")/wineserver
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$server" -k 2>/dev/null
 
+# With MEMORYGAME_DPI set, a new prefix's screen has that many pixels per inch
+# (Wine does not scale a program for it, as Windows 7 at 125% did not).
 # A prefix is made whole or not at all: it counts as made once wineboot and
 # the settings are through and its system files are there (wineboot writes
 # system.reg early, and a busy machine can stop it half way).
@@ -26,11 +28,18 @@ make_prefix() {
   # the program's own, as on Windows, and X11 measures that.
   printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Decorated"="N"\r\n' >"$WINEPREFIX/decorated.reg"
   "$wine" regedit /S "$WINEPREFIX/decorated.reg" >>"$log" 2>&1
+  if [ -n "${MEMORYGAME_DPI:-}" ]; then
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$MEMORYGAME_DPI" /f >>"$log" 2>&1
+  fi
   "$server" -w
   for f in system.reg user.reg drive_c/windows/system32/cmd.exe drive_c/windows/system32/kernel32.dll; do
     [ -s "$WINEPREFIX/$f" ] || { echo "wine.sh: the new prefix has no $f"; return 1; }
   done
   grep -q '"Decorated"="N"' "$WINEPREFIX/user.reg" || { echo "wine.sh: the new prefix lacks its settings"; return 1; }
+  if [ -n "${MEMORYGAME_DPI:-}" ]; then
+    grep -qi "\"LogPixels\"=dword:$(printf '%08x' "$MEMORYGAME_DPI")" "$WINEPREFIX/user.reg" ||
+      { echo "wine.sh: the new prefix lacks its density"; return 1; }
+  fi
   touch "$complete"
   rm -f "$log"
 }
