@@ -13,7 +13,8 @@ build_packages="build-essential cmake ninja-build file zlib1g-dev libfontconfig-
 # The tests' own: X servers and desktops (window managers of four kinds),
 # validators, the decoder's test libraries, the fuzzer's compiler, Windows'
 # cross compiler, Wine and NSIS, and other machines' font sets.
-test_packages="$build_packages libx11-dev xvfb xauth x11-utils openbox tint2 xfwm4 mutter kwin-x11 xdotool strace \
+test_packages="$build_packages libx11-dev xvfb xauth x11-utils openbox tint2 xfwm4 mutter kwin-x11 weston xwayland \
+  xdotool strace \
   fontconfig fonts-liberation2 fonts-urw-base35 at-spi2-core dbus-daemon python3-pyatspi \
   desktop-file-utils appstream dpkg-dev lintian doctest-dev libstb-dev clang \
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64 nsis"

@@ -17,6 +17,9 @@
 #                while the window manager is stopped)
 #   frame-extents the frame the window manager declares, undeclared and declared
 #                anew while it is stopped: placed by the declared frame, once declared
+#   weston       XWayland under a headless weston, whose window manager places
+#                windows itself: the window as large as the work area by the
+#                frame declared (none, with weston 10), another client's resize kept
 #   lost-display the X server killed under it (idle, a box open, the turn-back
 #                timer running) and its window killed: exit code 1, no crash
 #   accessibility what a screen reader finds, through the accessibility bus
@@ -35,7 +38,12 @@ for tool in Xvfb xdotool; do
 done
 # shellcheck source=xdesktop.sh
 . "$(dirname "$0")/xdesktop.sh"
-case $scenario in bare|accessibility) ;; *)
+case $scenario in bare|accessibility) ;;
+weston)
+  for tool in weston Xwayland; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
+  done ;;
+*)
   missing=$(desktop_missing)
   [ -z "$missing" ] || { echo "$missing is not installed: no $desktop_wm desktop to test on"; exit 77; }
   command -v xprop >/dev/null 2>&1 || { echo "xprop is not installed"; exit 77; } ;;
@@ -395,6 +403,42 @@ frame-extents)
   kill -CONT "$wm_pid"
   covers_work_area "the frame declared"
   settled "the frame declared"
+  "$xtool" close "$win"
+  end_of_game; no_crash "closed" $? 0
+  ;;
+weston)
+  # Its own runtime folder and socket; XWayland's display as it announces it.
+  mkdir -m 700 "$dir/runtime"
+  backend=headless
+  [ "$(weston --version | sed -n 's/^weston \([0-9]*\).*/\1/p')" -lt 11 ] && backend=headless-backend.so
+  XDG_RUNTIME_DIR=$dir/runtime weston --backend=$backend --xwayland --width=1024 --height=768 \
+    --socket=memorygame --log="$dir/weston.log" >/dev/null 2>&1 &
+  pids+=($!)
+  i=0
+  until display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$dir/weston.log" 2>/dev/null) &&
+    [ -n "$display" ] || [ $i -ge 200 ]; do sleep 0.1; i=$((i + 1)); done
+  [ -n "$display" ] || { echo "weston did not start XWayland"; cat "$dir/weston.log"; exit 1; }
+  export DISPLAY=$display
+  unset WAYLAND_DISPLAY
+  wm=""
+  start_game
+  settled "shown"
+  # Where the window goes is weston's; its size is the game's.
+  read -r _ _ w h < <("$xtool" frame "$win")
+  read -r _ _ aw ah < <("$xtool" workarea)
+  [ "$w $h" = "$aw $ah" ] && pass "shown as large as the work area ($w x $h by the frame declared)" ||
+    fail "shown at $w x $h by the frame declared, the work area is $aw x $ah"
+  xdotool windowsize "$win" 500 400
+  after=$("$xtool" steady "$win" 5)
+  sleep 1
+  later=$("$xtool" steady "$win" 5)
+  read -r _ _ cw ch < <(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print 0, 0, w, h }')
+  if [ "$cw $ch" = "500 400" ] && [ "$after" = "$later" ]; then
+    pass "resized by another client: left at $after"
+  else
+    fail "resized to 500 x 400 by another client: $cw x $ch inside, at $after, then at $later"
+  fi
+  no_more_looks "resized"
   "$xtool" close "$win"
   end_of_game; no_crash "closed" $? 0
   ;;

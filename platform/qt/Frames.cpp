@@ -36,6 +36,8 @@ QRect Target(Goal goal, const Sighting& s) {
 Step NextStep(const Sighting& s, const QRect& target, bool awaiting, int placings) {
     if (s.client.marginsAdded(s.frame) == target)
         return s.frameKnown && s.exposed ? Step::Settle : Step::Wait;
+    if (!s.declaring)
+        return placings == 0 ? Step::Place : s.exposed ? Step::Settle : Step::Wait;
     if (placings >= kMostPlacings)
         return Step::Settle;
     return awaiting ? Step::Wait : Step::Place;
@@ -138,6 +140,7 @@ public:
         // Known once declared at all, zeros too, or where no one will declare it;
         // and counted only where a window manager that declares frames draws it
         // (Qt's own idea of the frame may be a compositor's shadow).
+        sighting.declaring = declares;
         sighting.frameKnown = !declares || sane;
         if (declares && sane)
             sighting.frame = QMargins(int(frame[0]), int(frame[2]), int(frame[1]), int(frame[3]));

@@ -28,8 +28,9 @@ enum class Goal {
 // A window as the window system has it at one look.
 struct Sighting {
     QRect client;              // its inside, on the screen
-    QMargins frame;            // the frame round it, as far as it is known (none, where no one draws one)
-    bool frameKnown = false;   // declared by the window manager, or there is no declaration to wait for
+    QMargins frame;            // the frame round it, as far as it is known (none, where none is declared)
+    bool declaring = false;    // a window manager runs that declares the frames it draws
+    bool frameKnown = false;   // declared, or there is no declaration to wait for
     bool exposed = false;      // on the screen
     QRect screen;              // the primary screen
     QRect workArea;            // the primary screen's work area
@@ -38,15 +39,21 @@ struct Sighting {
 // The outer rectangle that a window so seen belongs in.
 QRect Target(Goal goal, const Sighting& s);
 
-// What a look at a window calls for while it is being placed.
+// What a look at a window calls for while it is being placed: nothing settles
+// before the window is shown. A window manager that declares frames answers
+// each request, and is asked again while it has the window elsewhere, until
+// it has stood there with its frame known, or the requests run out (one that
+// keeps a place of its own for it wins in the end). Where no one declares a
+// frame there is no answer to wait for: placed once, the window is wherever
+// the window system has it once shown.
 enum class Step {
-    Wait,    // an answer is on its way, or it stands there but not yet shown with its frame known
-    Place,   // it stands elsewhere: ask for its place again
+    Wait,    // an answer is on its way, or it is not shown yet
+    Place,   // ask for its place (again)
     Settle,  // from now on every move is the player's
 };
-// A window manager that keeps a place of its own for it wins in the end.
 inline constexpr int kMostPlacings = 20;
-// `awaiting`: its place has been asked for and no answer to that has come yet.
+// `awaiting`: its place has been asked for and no answer to that has come yet;
+// `placings`: how often it has been asked for since it was started.
 Step NextStep(const Sighting& s, const QRect& target, bool awaiting, int placings);
 
 // Puts a top-level widget where it belongs and keeps it there while the window
