@@ -11,9 +11,8 @@ build_packages="build-essential cmake ninja-build file zlib1g-dev libfontconfig-
   libxcb1-dev libxcb-randr0-dev \
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-slab fonts-roboto-unhinted"
 # The tests' own: X servers and desktops (window managers of four kinds, and
-# weston with XWayland),
-# validators, the decoder's test libraries, the fuzzer's compiler, Windows'
-# cross compiler, Wine and NSIS, and other machines' font sets.
+# weston with XWayland), validators, the decoder's test libraries, the fuzzer's
+# compiler, Windows' cross compiler, Wine and NSIS, and other machines' font sets.
 test_packages="$build_packages libx11-dev xvfb xauth x11-utils openbox tint2 xfwm4 mutter kwin-x11 weston xwayland \
   xdotool strace \
   fontconfig fonts-liberation2 fonts-urw-base35 at-spi2-core dbus-daemon python3-pyatspi \

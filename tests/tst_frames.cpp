@@ -47,8 +47,8 @@ public:
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
         if (manage) {
             const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-            const auto error = owned(xcb_request_check(
-                c_, xcb_change_window_attributes_checked(c_, root_, XCB_CW_EVENT_MASK, &mask)));
+            const auto error =
+                owned(xcb_request_check(c_, xcb_change_window_attributes_checked(c_, root_, XCB_CW_EVENT_MASK, &mask)));
             if (error)
                 qFatal("another window manager runs");
         }
@@ -102,7 +102,8 @@ public:
     // Where a window's inside is on the screen.
     QRect inside(xcb_window_t w) {
         const auto g = owned(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr));
-        const auto t = owned(xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr));
+        const auto t =
+            owned(xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr));
         pump();
         return g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
     }
@@ -112,10 +113,8 @@ public:
     void place(xcb_window_t w, const QRect& r) {
         const std::uint32_t v[] = {std::uint32_t(r.x()), std::uint32_t(r.y()), std::uint32_t(r.width()),
                                    std::uint32_t(r.height())};
-        xcb_configure_window(c_, w,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                                 XCB_CONFIG_WINDOW_HEIGHT,
-                             v);
+        xcb_configure_window(
+            c_, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, v);
         sync();
     }
 
@@ -134,7 +133,7 @@ public:
     }
 
     Answer answer = Answer::Grant;
-    bool mapping = true;     // maps what asks to be mapped (or holds it back)
+    bool mapping = true;  // maps what asks to be mapped (or holds it back)
     int configureRequests = 0;
 
 private:
@@ -186,8 +185,8 @@ private:
     }
 
     xcb_atom_t atom(const char* name) {
-        const auto r = owned(
-            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+        const auto r =
+            owned(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
         return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
     void setWindows(xcb_window_t on, const char* name, std::vector<xcb_window_t> v) {
@@ -245,6 +244,25 @@ void aWhile(Wm& wm) {
     }
 }
 
+// A form on a desktop of the test's window manager, which declares frames,
+// with a work area above a 40-pixel panel.
+struct Desk {
+    Wm wm{true};
+    QRect area = primaryMonitor().adjusted(0, 0, 0, -40);
+    TForm form{nullptr};
+    QWidget* w = detail::WidgetOf(form);
+
+    Desk() {
+        wm.announce(true);
+        wm.setWorkArea(area);
+    }
+    QRect inside() { return wm.inside(native(w)); }
+    void declare(const QMargins& m) { wm.declare(native(w), m); }
+    bool settles() {
+        return until(wm, [&] { return detail::PlacementSettled(w); });
+    }
+};
+
 }  // namespace
 
 class FramesTest : public QObject {
@@ -300,111 +318,87 @@ private slots:
     }
     void byTheDeclaredFrame() {
         QFETCH(QMargins, frame);
-        Wm wm(true);
-        wm.announce(true);
-        const QRect area = primaryMonitor().adjusted(0, 0, 0, -40);
-        wm.setWorkArea(area);
-        TForm form(nullptr);
-        QWidget* w = detail::WidgetOf(form);
-        form.Show();
-        QVERIFY(until(wm, [&] { return w->windowHandle()->isExposed() && wm.inside(native(w)) == area; }));
-        aWhile(wm);
-        QVERIFY2(!detail::PlacementSettled(w), "settled before its frame was declared");
+        Desk d;
+        d.form.Show();
+        QVERIFY(until(d.wm, [&] { return d.w->windowHandle()->isExposed() && d.inside() == d.area; }));
+        aWhile(d.wm);
+        QVERIFY2(!detail::PlacementSettled(d.w), "settled before its frame was declared");
 
-        wm.declare(native(w), frame);
-        QVERIFY(until(wm, [&] { return detail::PlacementSettled(w); }));
-        QCOMPARE(wm.inside(native(w)), area.marginsRemoved(frame));
+        d.declare(frame);
+        QVERIFY(d.settles());
+        QCOMPARE(d.inside(), d.area.marginsRemoved(frame));
     }
 
     // Shown, its frame known, at its place: still not settled while it is not
     // on the screen, so that the window manager's placing when it maps it is
     // undone.
     void nothingSettlesBeforeItIsShown() {
-        Wm wm(true);
-        wm.announce(true);
-        wm.mapping = false;
-        const QRect area = primaryMonitor().adjusted(0, 0, 0, -40);
-        wm.setWorkArea(area);
+        Desk d;
+        d.wm.mapping = false;
         const QMargins frame(2, 22, 2, 2);
-        TForm form(nullptr);
-        QWidget* w = detail::WidgetOf(form);
-        form.Show();
-        wm.declare(native(w), frame);
-        QVERIFY(until(wm, [&] { return wm.inside(native(w)) == area.marginsRemoved(frame); }));
-        aWhile(wm);
-        QVERIFY(!w->windowHandle()->isExposed());
-        QVERIFY(!detail::PlacementSettled(w));
+        d.form.Show();
+        d.declare(frame);
+        QVERIFY(until(d.wm, [&] { return d.inside() == d.area.marginsRemoved(frame); }));
+        aWhile(d.wm);
+        QVERIFY(!d.w->windowHandle()->isExposed());
+        QVERIFY(!detail::PlacementSettled(d.w));
 
-        wm.place(native(w), QRect(primaryMonitor().topLeft() + QPoint(60, 40), QSize(500, 400)));
-        wm.mapHeld();
-        QVERIFY(until(wm, [&] { return detail::PlacementSettled(w); }));
-        QCOMPARE(wm.inside(native(w)), area.marginsRemoved(frame));
+        d.wm.place(native(d.w), QRect(primaryMonitor().topLeft() + QPoint(60, 40), QSize(500, 400)));
+        d.wm.mapHeld();
+        QVERIFY(d.settles());
+        QCOMPARE(d.inside(), d.area.marginsRemoved(frame));
     }
 
     // A window manager that keeps the window where it wants it is asked a
     // limited number of times; then the window is settled, and left there.
     void aWindowManagerWithAPlaceOfItsOwn() {
-        Wm wm(true);
-        wm.announce(true);
-        wm.answer = Wm::Answer::Refuse;
-        TForm form(nullptr);
-        QWidget* w = detail::WidgetOf(form);
-        form.Show();
-        wm.declare(native(w), QMargins(1, 20, 1, 5));
-        QVERIFY(until(wm, [&] { return detail::PlacementSettled(w); }));
+        Desk d;
+        d.wm.answer = Wm::Answer::Refuse;
+        d.form.Show();
+        d.declare(QMargins(1, 20, 1, 5));
+        QVERIFY(d.settles());
         // Asked again after each refusal, then no more.
-        const int asked = wm.configureRequests;
+        const int asked = d.wm.configureRequests;
         QVERIFY2(asked > 2, qPrintable(QString::number(asked)));
         qInfo("asked %d times", asked);
-        wm.place(native(w), QRect(primaryMonitor().topLeft() + QPoint(30, 30), QSize(400, 300)));
-        aWhile(wm);
-        QCOMPARE(wm.configureRequests, asked);
+        d.wm.place(native(d.w), QRect(primaryMonitor().topLeft() + QPoint(30, 30), QSize(400, 300)));
+        aWhile(d.wm);
+        QCOMPARE(d.wm.configureRequests, asked);
     }
 
     // Qt may make a new native window for the same widget: that one is
     // placed and followed as the first was.
     void aNewNativeWindowIsFollowed() {
-        Wm wm(true);
-        wm.announce(true);
-        const QRect area = primaryMonitor().adjusted(0, 0, 0, -40);
-        wm.setWorkArea(area);
-        TForm form(nullptr);
-        QWidget* w = detail::WidgetOf(form);
-        form.Show();
-        wm.declare(native(w), QMargins(1, 20, 1, 5));
-        QVERIFY(until(wm, [&] { return detail::PlacementSettled(w); }));
-        const xcb_window_t first = native(w);
+        Desk d;
+        d.form.Show();
+        d.declare(QMargins(1, 20, 1, 5));
+        QVERIFY(d.settles());
+        const xcb_window_t first = native(d.w);
 
-        w->hide();
-        w->windowHandle()->destroy();
-        form.Show();
-        QVERIFY(native(w) != first);
-        QVERIFY(until(wm, [&] { return w->windowHandle()->isExposed(); }));
+        d.w->hide();
+        d.w->windowHandle()->destroy();
+        d.form.Show();
+        QVERIFY(native(d.w) != first);
+        QVERIFY(until(d.wm, [&] { return d.w->windowHandle()->isExposed(); }));
         const QMargins frame(5, 30, 5, 8);
-        wm.declare(native(w), frame);
-        QVERIFY(until(wm, [&] { return detail::PlacementSettled(w); }));
-        QCOMPARE(wm.inside(native(w)), area.marginsRemoved(frame));
+        d.declare(frame);
+        QVERIFY(d.settles());
+        QCOMPARE(d.inside(), d.area.marginsRemoved(frame));
     }
 
     // The work area changes by as little as a pixel of the X server's: placed
     // again to that pixel, though Qt's logical pixels may not see a change.
     void theWorkAreaChanges() {
-        Wm wm(true);
-        wm.announce(true);
-        QRect area = primaryMonitor().adjusted(0, 0, 0, -40);
-        wm.setWorkArea(area);
-        TForm form(nullptr);
-        QWidget* w = detail::WidgetOf(form);
-        form.Show();
+        Desk d;
+        d.form.Show();
         const QMargins frame(1, 20, 1, 5);
-        wm.declare(native(w), frame);
-        QVERIFY(until(wm, [&] { return detail::PlacementSettled(w); }));
+        d.declare(frame);
+        QVERIFY(d.settles());
         for (const QMargins& less : {QMargins(0, 1, 0, 0), QMargins(0, 0, 0, 1), QMargins(0, 30, 0, 0)}) {
-            area = area.marginsRemoved(less);
-            wm.setWorkArea(area);
-            QVERIFY(until(wm, [&] {
-                return detail::PlacementSettled(w) && wm.inside(native(w)) == area.marginsRemoved(frame);
-            }));
+            d.area = d.area.marginsRemoved(less);
+            d.wm.setWorkArea(d.area);
+            QVERIFY(until(d.wm,
+                          [&] { return detail::PlacementSettled(d.w) && d.inside() == d.area.marginsRemoved(frame); }));
         }
     }
 
@@ -433,7 +427,11 @@ private slots:
         const QPoint twiceOff = centred.topLeft() * 2 + QPoint(centred.width(), centred.height()) -
                                 (screen.topLeft() * 2 + QPoint(screen.width(), screen.height()));
         QVERIFY2(std::abs(twiceOff.x()) <= 1 && std::abs(twiceOff.y()) <= 1,
-                 qPrintable(QStringLiteral("outer %1,%2 %3x%4").arg(centred.x()).arg(centred.y()).arg(centred.width()).arg(centred.height())));
+                 qPrintable(QStringLiteral("outer %1,%2 %3x%4")
+                                .arg(centred.x())
+                                .arg(centred.y())
+                                .arg(centred.width())
+                                .arg(centred.height())));
         QCOMPARE(after, moved);
     }
 };

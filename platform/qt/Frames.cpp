@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -29,8 +28,8 @@ QRect Target(Goal goal, const Sighting& s) {
     if (goal == Goal::WorkArea)
         return s.workArea;
     const QSize outer = s.client.marginsAdded(s.frame).size();
-    return {s.screen.x() + (s.screen.width() - outer.width()) / 2, s.screen.y() + (s.screen.height() - outer.height()) / 2,
-            outer.width(), outer.height()};
+    return {s.screen.x() + (s.screen.width() - outer.width()) / 2,
+            s.screen.y() + (s.screen.height() - outer.height()) / 2, outer.width(), outer.height()};
 }
 
 Step NextStep(const Sighting& s, const QRect& target, bool awaiting, int placings) {
@@ -97,7 +96,8 @@ public:
         const auto hints = xcb_get_property(c, 0, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18);
         const auto screenName = xcb_intern_atom(c, 1, std::uint16_t(name.size()), name.constData());
         const xcb_window_t known = wmWindow_;
-        const auto knownCheck = xcb_get_property(c, 0, known != XCB_WINDOW_NONE ? known : root, wmCheck, XCB_ATOM_WINDOW, 0, 1);
+        const auto knownCheck =
+            xcb_get_property(c, 0, known != XCB_WINDOW_NONE ? known : root, wmCheck, XCB_ATOM_WINDOW, 0, 1);
         std::optional<xcb_randr_get_monitors_cookie_t> monitors;
         if (randr15_)
             monitors = xcb_randr_get_monitors(c, root, 1);
@@ -136,12 +136,13 @@ public:
         const std::vector<std::uint32_t> announced = values(s.get(), XCB_ATOM_ATOM);
         const bool declares = managed && std::find(announced.begin(), announced.end(), frameExtents) != announced.end();
         const std::vector<std::uint32_t> frame = values(e.get(), XCB_ATOM_CARDINAL);
-        const bool sane = frame.size() == 4 && std::all_of(frame.begin(), frame.end(), [](std::uint32_t v) { return v < 4096; });
         // Known once declared at all, zeros too, or where no one will declare it;
         // and counted only where a window manager that declares frames draws it
         // (Qt's own idea of the frame may be a compositor's shadow).
         sighting.declaring = declares;
-        sighting.frameKnown = !declares || sane;
+        sighting.frameKnown = !declares || frame.size() == 4;
+        const bool sane =
+            frame.size() == 4 && std::all_of(frame.begin(), frame.end(), [](std::uint32_t v) { return v < 4096; });
         if (declares && sane)
             sighting.frame = QMargins(int(frame[0]), int(frame[2]), int(frame[1]), int(frame[3]));
 
@@ -175,8 +176,9 @@ public:
         }
         const std::uint32_t v[] = {std::uint32_t(client.x()), std::uint32_t(client.y()), std::uint32_t(client.width()),
                                    std::uint32_t(client.height())};
-        const std::uint16_t mask = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
-                                   (resize ? std::uint16_t(XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT) : std::uint16_t(0));
+        const std::uint16_t mask =
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+            (resize ? std::uint16_t(XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT) : std::uint16_t(0));
         const xcb_void_cookie_t cookie = xcb_configure_window(c, id, mask, v);
         xcb_flush(c);
         return cookie.sequence;
@@ -186,7 +188,8 @@ public:
 
 private:
     explicit X11(xcb_connection_t* connection) : c(connection) {
-        const char* const names[] = {"_NET_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_WORKAREA"};
+        const char* const names[] = {"_NET_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
+                                     "_NET_WORKAREA"};
         xcb_atom_t* const atoms[] = {&frameExtents, &wmCheck, &supported, &workArea};
         xcb_intern_atom_cookie_t cookies[4];
         for (int i = 0; i < 4; ++i)
@@ -219,7 +222,8 @@ private:
 
     bool runs(xcb_window_t wm) {
         ++roundTrips;
-        const auto r = reply(xcb_get_property_reply(c, xcb_get_property(c, 0, wm, wmCheck, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        const auto r =
+            reply(xcb_get_property_reply(c, xcb_get_property(c, 0, wm, wmCheck, XCB_ATOM_WINDOW, 0, 1), nullptr));
         const std::vector<std::uint32_t> self = values(r.get(), XCB_ATOM_WINDOW);
         return !self.empty() && self[0] == wm;
     }
@@ -231,11 +235,13 @@ private:
         const QRect logical = primary->geometry();
         const qreal ratio = primary->devicePixelRatio();
         const auto sameSize = [&](int w, int h) {
-            return std::abs(qRound(w / ratio) - logical.width()) <= 1 && std::abs(qRound(h / ratio) - logical.height()) <= 1;
+            return std::abs(qRound(w / ratio) - logical.width()) <= 1 &&
+                   std::abs(qRound(h / ratio) - logical.height()) <= 1;
         };
         std::optional<QRect> bySize;
         if (monitors) {
-            for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors); it.rem; xcb_randr_monitor_info_next(&it)) {
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors); it.rem;
+                 xcb_randr_monitor_info_next(&it)) {
                 const QRect r(it.data->x, it.data->y, it.data->width, it.data->height);
                 if (r.topLeft() != logical.topLeft())
                     continue;

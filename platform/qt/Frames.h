@@ -27,13 +27,13 @@ enum class Goal {
 
 // A window as the window system has it at one look.
 struct Sighting {
-    QRect client;              // its inside, on the screen
-    QMargins frame;            // the frame round it, as far as it is known (none, where none is declared)
-    bool declaring = false;    // a window manager runs that declares the frames it draws
-    bool frameKnown = false;   // declared, or there is no declaration to wait for
-    bool exposed = false;      // on the screen
-    QRect screen;              // the primary screen
-    QRect workArea;            // the primary screen's work area
+    QRect client;             // its inside, on the screen
+    QMargins frame;           // the frame round it, as far as it is known (none, where none is declared)
+    bool declaring = false;   // a window manager runs that declares the frames it draws
+    bool frameKnown = false;  // declared, or there is no declaration to wait for
+    bool exposed = false;     // on the screen
+    QRect screen;             // the primary screen
+    QRect workArea;           // the primary screen's work area
 };
 
 // The outer rectangle that a window so seen belongs in.
@@ -91,13 +91,13 @@ private:
     bool settled_ = true;
     bool queued_ = false;
     int placings_ = 0;
-    int startedAt_ = 0;        // the round trips counted when it was started
+    int startedAt_ = 0;  // the round trips counted when it was started
     bool restartQueued_ = false;
-    unsigned native_ = 0;      // the native window its requests went to
-    QRect asked_;              // the inside last asked for
+    unsigned native_ = 0;  // the native window its requests went to
+    QRect asked_;          // the inside last asked for
     bool answered_ = true;
-    unsigned long askedAs_ = 0;  // that request's number on the connection
-    QScreen* screen_ = nullptr;  // whose work area it follows
+    unsigned long askedAs_ = 0;             // that request's number on the connection
+    QScreen* screen_ = nullptr;             // whose work area it follows
     std::vector<std::uint32_t> sizeHints_;  // as the window system had them at the last look
 };
 
