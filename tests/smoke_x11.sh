@@ -19,7 +19,8 @@
 #                anew while it is stopped: placed by the declared frame, once declared
 #   weston       XWayland under a headless weston, whose window manager places
 #                windows itself: the window as large as the work area by the
-#                frame declared (none, with weston 10), another client's resize kept
+#                frame declared (none, with weston 10), another client's resize
+#                kept, and as large as the work area again when that changes
 #   lost-display the X server killed under it (idle, a box open, the turn-back
 #                timer running) and its window killed: exit code 1, no crash
 #   accessibility what a screen reader finds, through the accessibility bus
@@ -439,6 +440,13 @@ weston)
     fail "resized to 500 x 400 by another client: $cw x $ch inside, at $after, then at $later"
   fi
   no_more_looks "resized"
+  # The work area changes (as a desktop announces it): as large as it again,
+  # by the frame weston declares or by the inside, never by a shadow's width.
+  xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, 1024, 700"
+  settled "the work area changed"
+  read -r _ _ w h < <("$xtool" frame "$win")
+  [ "$w $h" = "1024 700" ] && pass "the work area changed: as large as it ($w x $h)" ||
+    fail "the work area changed to 1024 x 700: $w x $h by the frame declared"
   "$xtool" close "$win"
   end_of_game; no_crash "closed" $? 0
   ;;

@@ -184,8 +184,6 @@ public:
         return cookie.sequence;
     }
 
-    xcb_window_t root() const { return root_; }
-
 private:
     explicit X11(xcb_connection_t* connection) : c(connection) {
         const char* const names[] = {"_NET_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
@@ -267,8 +265,8 @@ private:
     xcb_window_t wmWindow_ = XCB_WINDOW_NONE;  // the window manager's window last seen
 };
 
-// The window system's events about the windows being placed, and about the
-// desktop they are placed on.
+// The window system's events about the windows being placed. (Qt tells of
+// changes to the screens and their work areas, to the device pixel.)
 class Watcher final : public QAbstractNativeEventFilter {
 public:
     static Watcher& get() {
@@ -305,15 +303,6 @@ public:
             break;
         case XCB_PROPERTY_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-            if (notify->window == x->root()) {
-                for (Settler* s : std::vector<Settler*>(settlers_)) {
-                    if (notify->atom == x->workArea)
-                        s->screenChanged();
-                    else if (notify->atom == x->wmCheck || notify->atom == x->supported)
-                        s->seen(0, 0, false);
-                }
-                return false;
-            }
             if (notify->atom != x->frameExtents)
                 return false;
             window = notify->window;
