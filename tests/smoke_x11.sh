@@ -26,8 +26,9 @@
 #   accessibility what a screen reader finds, through the accessibility bus
 #                (at-spi2-core) with a real client (pyatspi)
 # The desktop (see xdesktop.sh): DESKTOP_WM, the window manager (openbox by
-# default, xfwm4, mutter, kwin); DESKTOP_MONITORS, the monitors and which is
-# primary. QT_SCALE_FACTOR scales the game, and the clicks with it.
+# default, xfwm4, mutter, kwin); DESKTOP_SIZE, the screen's; DESKTOP_MONITORS,
+# the monitors and which is primary. QT_SCALE_FACTOR scales the game, and the
+# clicks with it.
 # Exit code 77: a tool this needs is not installed.
 set -u
 game=$1
@@ -59,7 +60,6 @@ esac
 dir=$(mktemp -d)
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
-[ -n "${SMOKE_KEEP:-}" ] && trap "cp -r \"\$dir\" \"$SMOKE_KEEP\"; cleanup" EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -131,15 +131,13 @@ covers_work_area() {  # what
 # What the game tells of placing its window (memorygame.placement): once it
 # has left the window to the player, it looks at it no more.
 looks() { grep -c '"Form1" seen at' "$dir/game.err"; }
-settled() {  # what
-  local i=0 line=""
-  while [ "$(grep -c '"Form1" settled after' "$dir/game.err")" -le "${settlings:-0}" ] && [ $i -lt 100 ]; do
-    sleep 0.1; i=$((i + 1))
-  done
-  line=$(grep '"Form1" settled after' "$dir/game.err" | tail -n 1)
-  settlings=$(grep -c '"Form1" settled after' "$dir/game.err")
-  if [ -n "$line" ] && [ "$settlings" -gt 0 ]; then
-    pass "$1: left to the player, ${line#*settled }"
+settlings() { grep -c '"Form1" settled after' "$dir/game.err"; }
+settled() {  # what: once more since the last time
+  local i=0 before=${settled_so_far:-0}
+  while [ "$(settlings)" -le "$before" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  settled_so_far=$(settlings)
+  if [ "$settled_so_far" -gt "$before" ]; then
+    pass "$1: left to the player, $(grep '"Form1" settled after' "$dir/game.err" | tail -n 1 | sed 's/.*settled //')"
   else
     fail "$1: never left to the player"
   fi
@@ -312,20 +310,20 @@ desktop|desktop-slow)
   unmaximize
   act "resized" "$xtool" resize "$win" 700 560
   act "moved" "$xtool" move "$win" 100 80
-  resized=$last
+  players=$last
   max_restore() {
     "$xtool" maximize "$win"; "$xtool" steady "$win" 5 >/dev/null
     "$xtool" restore "$win"
   }
   act "maximized and restored" max_restore
-  [ "$last" = "$resized" ] && pass "restored to the player's size" || fail "restored to $last, not $resized"
+  [ "$last" = "$players" ] && pass "restored to the player's place and size" || fail "restored to $last, not $players"
   min_restore() {
     "$xtool" minimize "$win"
     "$xtool" until-state "$win" iconic 10 || fail "not minimized"
     "$xtool" unminimize "$win"
   }
   act "minimized and restored" min_restore
-  [ "$last" = "$resized" ] && pass "back at the player's size" || fail "back at $last, not $resized"
+  [ "$last" = "$players" ] && pass "back at the player's place and size" || fail "back at $last, not $players"
   # The work area changes (a second panel at the top): placed again.
   area=$("$xtool" workarea)
   "$xtool" strut top 30 >/dev/null &

@@ -403,19 +403,27 @@ private slots:
     }
 
     // A box stands centred on the primary screen by its frame, to the pixel,
-    // and stays where another client moves it.
+    // and stays where another client moves it; with no window manager too.
+    void boxesCentred_data() {
+        QTest::addColumn<bool>("managed");
+        QTest::addColumn<QMargins>("frame");
+        QTest::newRow("no window manager") << false << QMargins();
+        QTest::newRow("one that declares frames") << true << QMargins(1, 20, 1, 1);
+    }
     void boxesCentred() {
-        Wm wm(true);
-        wm.announce(true);
-        const QMargins frame(1, 20, 1, 1);
+        QFETCH(bool, managed);
+        QFETCH(QMargins, frame);
+        Wm wm(managed);
+        if (managed)
+            wm.announce(true);
         const QRect screen = primaryMonitor();
-        QRect centred, moved, after;
+        QRect outer, moved, after;
         bool settled = false;
         BoxCloser boxes([&](QMessageBox* box) {
-            wm.declare(native(box), frame);
+            if (managed)
+                wm.declare(native(box), frame);
             settled = until(wm, [&] { return detail::PlacementSettled(box); });
-            const QRect outer = wm.inside(native(box)).marginsAdded(frame);
-            centred = outer;
+            outer = wm.inside(native(box)).marginsAdded(frame);
             moved = QRect(screen.topLeft() + QPoint(40, 60), wm.inside(native(box)).size());
             wm.place(native(box), moved);
             aWhile(wm);
@@ -424,14 +432,15 @@ private slots:
         ShowMessage(u"centred");
         QCOMPARE(boxes.seen.size(), std::size_t(1));
         QVERIFY(settled);
-        const QPoint twiceOff = centred.topLeft() * 2 + QPoint(centred.width(), centred.height()) -
-                                (screen.topLeft() * 2 + QPoint(screen.width(), screen.height()));
-        QVERIFY2(std::abs(twiceOff.x()) <= 1 && std::abs(twiceOff.y()) <= 1,
+        // Twice the centre, so that half a pixel shows.
+        const QPoint off = outer.topLeft() * 2 + QPoint(outer.width(), outer.height()) -
+                           (screen.topLeft() * 2 + QPoint(screen.width(), screen.height()));
+        QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
                  qPrintable(QStringLiteral("outer %1,%2 %3x%4")
-                                .arg(centred.x())
-                                .arg(centred.y())
-                                .arg(centred.width())
-                                .arg(centred.height())));
+                                .arg(outer.x())
+                                .arg(outer.y())
+                                .arg(outer.width())
+                                .arg(outer.height())));
         QCOMPARE(after, moved);
     }
 };

@@ -32,14 +32,14 @@ QRect Target(Goal goal, const Sighting& s) {
             s.screen.y() + (s.screen.height() - outer.height()) / 2, outer.width(), outer.height()};
 }
 
-Step NextStep(const Sighting& s, const QRect& target, bool awaiting, int placings) {
+Step NextStep(const Sighting& s, const QRect& target, Request request, int placings) {
     if (s.client.marginsAdded(s.frame) == target)
         return s.frameKnown && s.exposed ? Step::Settle : Step::Wait;
     if (!s.declaring)
-        return placings == 0 ? Step::Place : s.exposed ? Step::Settle : Step::Wait;
+        return request == Request::None ? Step::Place : s.exposed ? Step::Settle : Step::Wait;
     if (placings >= kMostPlacings)
         return Step::Settle;
-    return awaiting ? Step::Wait : Step::Place;
+    return request == Request::Awaiting ? Step::Wait : Step::Place;
 }
 
 namespace {
@@ -447,12 +447,12 @@ void Settler::check() {
     }
     const QRect target = Target(goal_, *s);
     const QRect inside = target.marginsRemoved(s->frame);
-    const unsigned native = unsigned(window_->internalWinId());
-    const bool awaiting = native == native_ && inside == asked_ && !answered_;
+    const bool asked = unsigned(window_->internalWinId()) == native_ && inside == asked_;
+    const Request request = !asked ? Request::None : answered_ ? Request::Answered : Request::Awaiting;
     qCDebug(lcPlacement) << window_->windowTitle() << "seen at" << s->client << "frame" << s->frame
                          << (s->frameKnown ? "known" : "unknown") << (s->exposed ? "exposed" : "unexposed")
                          << "belongs at" << target;
-    switch (NextStep(*s, target, awaiting, placings_)) {
+    switch (NextStep(*s, target, request, placings_)) {
     case Step::Wait:
         break;
     case Step::Place:

@@ -44,17 +44,22 @@ QRect Target(Goal goal, const Sighting& s);
 // each request, and is asked again while it has the window elsewhere, until
 // it has stood there with its frame known, or the requests run out (one that
 // keeps a place of its own for it wins in the end). Where no one declares a
-// frame there is no answer to wait for: placed once, the window is wherever
-// the window system has it once shown.
+// frame, there may be no answer to wait for: each place is asked for once, and
+// the window system's answer stands.
 enum class Step {
     Wait,    // an answer is on its way, or it is not shown yet
     Place,   // ask for its place (again)
     Settle,  // from now on every move is the player's
 };
+// Where it belongs, as far as it has been asked for since it was started.
+enum class Request {
+    None,      // not asked for yet (or it belongs elsewhere than last asked)
+    Awaiting,  // asked for, and no answer has come yet
+    Answered,  // asked for, and answered with another place
+};
 inline constexpr int kMostPlacings = 20;
-// `awaiting`: its place has been asked for and no answer to that has come yet;
-// `placings`: how often it has been asked for since it was started.
-Step NextStep(const Sighting& s, const QRect& target, bool awaiting, int placings);
+// `placings`: how often a place has been asked for since it was started.
+Step NextStep(const Sighting& s, const QRect& target, Request request, int placings);
 
 // Puts a top-level widget where it belongs and keeps it there while the window
 // manager frames, maps and places it, following the window system's events,
