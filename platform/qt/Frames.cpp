@@ -3,6 +3,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QScreen>
@@ -403,7 +404,27 @@ void Settler::start() {
         settled_ = true;
         return;
     }
+    // Started from the widget's show event, before Qt has asked for its own
+    // idea of the window's geometry (which would then come after ours) and
+    // mapped it: placed once it has, before the window is mapped.
+    QWindow* handle = window_->windowHandle();
+    if (X11::get() && handle && !handle->isVisible()) {
+        if (filtered_ != handle) {
+            handle->installEventFilter(this);
+            filtered_ = handle;
+        }
+        showing_ = true;
+        return;
+    }
     check();
+}
+
+bool Settler::eventFilter(QObject* o, QEvent* e) {
+    if (o == window_->windowHandle() && e->type() == QEvent::Show && showing_) {
+        showing_ = false;
+        check();
+    }
+    return QObject::eventFilter(o, e);
 }
 
 void Settler::seen(unsigned native, unsigned long sequence, bool moved) {
@@ -482,7 +503,11 @@ void Settler::place(const QRect& client) {
     const QRect now = window_->geometry();
     const QRect want = resize ? qt : QRect(qt.topLeft(), now.size());
     if (want != now && (!x || placings_ == 1)) {
-        window_->setGeometry(want);
+        // On X11 through the window alone, which the widget follows: with the
+        // primary screen away from the X screen's corner, Qt 6.8 puts a
+        // widget's own geometry elsewhere.
+        if (!x)
+            window_->setGeometry(want);
         window_->windowHandle()->setGeometry(want);
     }
     if (!x)

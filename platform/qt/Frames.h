@@ -85,6 +85,9 @@ public:
     Goal goal() const { return goal_; }
     QWidget* window() const { return window_; }
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
     void check();
     void queueCheck();
@@ -95,6 +98,8 @@ private:
     Goal goal_;
     bool settled_ = true;
     bool queued_ = false;
+    bool showing_ = false;  // started as it is being shown: placed once Qt has shown its window
+    QObject* filtered_ = nullptr;  // the window whose showing is watched
     int placings_ = 0;
     int startedAt_ = 0;  // the round trips counted when it was started
     bool restartQueued_ = false;
