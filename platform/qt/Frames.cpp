@@ -79,15 +79,14 @@ public:
                workArea = XCB_ATOM_NONE;
 
     // Where the window is and what frames it, and the primary screen with its
-    // work area, in the X server's pixels: one round trip (two, the first time
-    // a window manager is seen, to tell that it still runs).
+    // work area, in the X server's pixels: one round trip.
     std::optional<Sighting> look(QWidget* window, std::vector<std::uint32_t>* sizeHints) {
         const auto id = xcb_window_t(window->internalWinId());
         QScreen* primary = QGuiApplication::primaryScreen();
         if (!id || !primary)
             return std::nullopt;
         const QByteArray name = primary->name().toLatin1();
-        const xcb_window_t root = rootOf(id);
+        const xcb_window_t root = root_;
         const auto geometry = xcb_get_geometry(c, id);
         const auto at = xcb_translate_coordinates(c, id, root, 0, 0);
         const auto extents = xcb_get_property(c, 0, id, frameExtents, XCB_ATOM_CARDINAL, 0, 4);
@@ -96,6 +95,7 @@ public:
         const auto area = xcb_get_property(c, 0, root, workArea, XCB_ATOM_CARDINAL, 0, 4);
         const auto hints = xcb_get_property(c, 0, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18);
         const auto screenName = xcb_intern_atom(c, 1, std::uint16_t(name.size()), name.constData());
+        // The window manager's own window, as the root named it at the last look.
         const xcb_window_t known = wmWindow_;
         const auto knownCheck =
             xcb_get_property(c, 0, known != XCB_WINDOW_NONE ? known : root, wmCheck, XCB_ATOM_WINDOW, 0, 1);
@@ -114,6 +114,10 @@ public:
         const auto n = reply(xcb_intern_atom_reply(c, screenName, nullptr));
         const auto k = reply(xcb_get_property_reply(c, knownCheck, nullptr));
         const auto m = reply(monitors ? xcb_randr_get_monitors_reply(c, *monitors, nullptr) : nullptr);
+        if (g && g->root != root_) {
+            root_ = g->root;  // one of several X screens: asked of the right root next time
+            return std::nullopt;
+        }
         if (!g || !t)
             return std::nullopt;  // gone meanwhile
         *sizeHints = values(h.get(), XCB_ATOM_WM_SIZE_HINTS);
@@ -122,18 +126,16 @@ public:
         sighting.client = QRect(t->dst_x, t->dst_y, g->width, g->height);
         sighting.exposed = window->windowHandle() && window->windowHandle()->isExposed();
         // A window manager runs when the window it names names itself too (one
-        // that has gone leaves its name on the root behind).
+        // that has gone leaves its name on the root behind). One named for the
+        // first time is taken to run until the next look tells: nothing settles
+        // on a first look, which comes before the window is shown.
         const std::vector<std::uint32_t> wm = values(w.get(), XCB_ATOM_WINDOW);
-        bool managed = false;
-        if (!wm.empty()) {
-            if (wm[0] != known) {
-                wmWindow_ = wm[0];
-                managed = runs(wm[0]);
-            } else {
-                const std::vector<std::uint32_t> self = values(k.get(), XCB_ATOM_WINDOW);
-                managed = !self.empty() && self[0] == known;
-            }
+        bool managed = !wm.empty();
+        if (managed && wm[0] == known) {
+            const std::vector<std::uint32_t> self = values(k.get(), XCB_ATOM_WINDOW);
+            managed = !self.empty() && self[0] == known;
         }
+        wmWindow_ = wm.empty() ? xcb_window_t(XCB_WINDOW_NONE) : wm[0];
         const std::vector<std::uint32_t> announced = values(s.get(), XCB_ATOM_ATOM);
         const bool declares = managed && std::find(announced.begin(), announced.end(), frameExtents) != announced.end();
         const std::vector<std::uint32_t> frame = values(e.get(), XCB_ATOM_CARDINAL);
@@ -204,27 +206,8 @@ private:
         if (version)
             if (const auto v = reply(xcb_randr_query_version_reply(c, *version, nullptr)))
                 randr15_ = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 5);
-        const xcb_setup_t* setup = xcb_get_setup(c);
-        const xcb_screen_iterator_t roots = xcb_setup_roots_iterator(setup);
-        single_ = roots.rem == 1;
+        const xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
         root_ = roots.data ? roots.data->root : xcb_window_t(XCB_WINDOW_NONE);
-    }
-
-    // The root of the window's screen: asked only where there are several.
-    xcb_window_t rootOf(xcb_window_t id) {
-        if (single_)
-            return root_;
-        ++roundTrips;
-        const auto g = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
-        return g ? g->root : root_;
-    }
-
-    bool runs(xcb_window_t wm) {
-        ++roundTrips;
-        const auto r =
-            reply(xcb_get_property_reply(c, xcb_get_property(c, 0, wm, wmCheck, XCB_ATOM_WINDOW, 0, 1), nullptr));
-        const std::vector<std::uint32_t> self = values(r.get(), XCB_ATOM_WINDOW);
-        return !self.empty() && self[0] == wm;
     }
 
     // The primary screen in the X server's pixels. Qt keeps a screen's corner
@@ -261,8 +244,7 @@ private:
     }
 
     bool randr15_ = false;
-    bool single_ = true;
-    xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_window_t root_ = XCB_WINDOW_NONE;      // of the first X screen, or of the last window's
     xcb_window_t wmWindow_ = XCB_WINDOW_NONE;  // the window manager's window last seen
 };
 

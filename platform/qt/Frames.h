@@ -98,7 +98,7 @@ private:
     Goal goal_;
     bool settled_ = true;
     bool queued_ = false;
-    bool showing_ = false;  // started as it is being shown: placed once Qt has shown its window
+    bool showing_ = false;         // started as it is being shown: placed once Qt has shown its window
     QObject* filtered_ = nullptr;  // the window whose showing is watched
     int placings_ = 0;
     int startedAt_ = 0;  // the round trips counted when it was started
