@@ -60,13 +60,12 @@ start_x() {
   [ -n "$wm" ] || return 0
   # The desktop's settings and caches in the test's own folder.
   mkdir -p "$dir/config" "$dir/cache"
-  case $desktop_wm in xfwm4|mutter|kwin)
-    if [ -z "${desktop_bus:-}" ]; then
-      desktop_bus=$(XDG_CONFIG_HOME=$dir/config dbus-daemon --session --fork --print-address=1 --print-pid=3 \
-        3>"$dir/bus.pid" | head -n 1)
-      pids+=("$(cat "$dir/bus.pid")")
-    fi ;;
-  esac
+  # A session bus of its own for all but openbox, as their desktops have one.
+  if [ "$desktop_wm" != openbox ] && [ -z "${desktop_bus:-}" ] && command -v dbus-daemon >/dev/null 2>&1; then
+    desktop_bus=$(XDG_CONFIG_HOME=$dir/config dbus-daemon --session --fork --print-address=1 --print-pid=3 \
+      3>"$dir/bus.pid" | head -n 1)
+    pids+=("$(cat "$dir/bus.pid")")
+  fi
   (
     export XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache
     [ -n "${desktop_bus:-}" ] && export DBUS_SESSION_BUS_ADDRESS=$desktop_bus
