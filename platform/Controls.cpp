@@ -89,10 +89,16 @@ void TTextControl::refreshFont() {
         chooseFont();
 }
 
+int TTextControl::captionRoom(int width) const {
+    if (const auto* button = dynamic_cast<const TButton*>(this))
+        return detail::ButtonCaptionRoom(*button, width);
+    return width - 2;  // a panel draws its caption inside its bevel
+}
+
 void TTextControl::chooseFont() {
     // A control aligned to the top is as wide as its form, by design.
     const int designed = GetAlign() == TAlign::alTop && Parent() ? Parent()->DesignedClientWidth() : GetWidth();
-    drawn_.face = detail::ChooseFace(font_, caption_, detail::CaptionRoom(*this, designed), detail::Fonts());
+    drawn_.face = detail::ChooseFace(font_, caption_, captionRoom(designed), detail::Fonts());
     chosen_ = true;
     fitFont(true);
 }
@@ -100,7 +106,7 @@ void TTextControl::chooseFont() {
 void TTextControl::fitFont(bool always) {
     if (!chosen_)
         return;
-    const int pixels = detail::FittedSize(drawn_.face, font_, caption_, detail::CaptionRoom(*this, GetWidth()),
+    const int pixels = detail::FittedSize(drawn_.face, font_, caption_, captionRoom(GetWidth()),
                                           detail::Fonts());
     if (!always && pixels == drawn_.pixels)
         return;

@@ -116,6 +116,8 @@ private:
     void refreshFont();
     void chooseFont();
     void fitFont(bool always = false);
+    // The width the control leaves its caption when it is that wide.
+    int captionRoom(int width) const;
 
     String caption_;
     TFont font_;

@@ -3,15 +3,14 @@
 #include <algorithm>
 
 namespace vcl::detail {
-namespace {
-
-// Case-blind, as font names are.
-bool sameName(const String& a, const String& b) {
+bool SameFamilyName(const String& a, const String& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
                auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
                return lower(x) == lower(y);
            });
 }
+
+namespace {
 
 const std::vector<NamedFace>& table() {
     static const std::vector<NamedFace> faces = {
@@ -51,11 +50,11 @@ constexpr int kSmallest = 6;
 
 }  // namespace
 
-bool SameFace(const Face& a, const Face& b) { return a.stretch == b.stretch && sameName(a.family, b.family); }
+bool SameFace(const Face& a, const Face& b) { return a.stretch == b.stretch && SameFamilyName(a.family, b.family); }
 
 const NamedFace* FindNamedFace(const String& family) {
     for (const NamedFace& f : table())
-        if (sameName(f.name, family))
+        if (SameFamilyName(f.name, family))
             return &f;
     return nullptr;
 }
@@ -72,6 +71,8 @@ int CharacterHeight(const TFont& font) {
         return -font.Height;
     return font.Height * 4 / 5;  // a cell is about a fifth leading
 }
+
+DrawnFont Uncaptioned(const TFont& font) { return {ChooseFace(font, {}, 0, Fonts()), CharacterHeight(font)}; }
 
 int FittedSize(const Face& face, const TFont& font, const String& caption, int room, FontSystem& system) {
     const int pixels = std::max(1, CharacterHeight(font));

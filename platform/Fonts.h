@@ -21,6 +21,8 @@ enum class FaceKind {
     SlabSerif,      // Rockwell
 };
 
+// Font names are case-blind.
+bool SameFamilyName(const String& a, const String& b);
 bool SameFace(const Face& a, const Face& b);
 
 struct NamedFace {
@@ -76,6 +78,10 @@ int CharacterHeight(const TFont& font);
 // keeps the most of its size. With no caption or no room, the first of them.
 // With no face for text at all, the name itself, for the system to resolve.
 Face ChooseFace(const TFont& font, const String& caption, int room, FontSystem& system);
+
+// What a font is drawn in where it has no caption of its own to fit (a
+// form's font): its face as chosen, at its own size.
+DrawnFont Uncaptioned(const TFont& font);
 
 // The size to draw a face in: the font's own, or where the caption would not
 // fit the room, the largest that fits (never below a legible least).

@@ -31,8 +31,9 @@ NativePtr NewNative(TControl& control, ControlKind kind);
 void BoundsChanged(TControl& control);   // its place or size
 void CaptionChanged(TTextControl& control);
 void FontChanged(TTextControl& control);  // its caption is drawn in control.Drawn() from now on
-// The width a text control leaves its caption when it is that wide.
-int CaptionRoom(const TTextControl& control, int width);
+// The width a push button leaves its caption when it is that wide, as the
+// system draws it.
+int ButtonCaptionRoom(const TButton& button, int width);
 void TabStopChanged(TButton& button);
 void PictureChanged(TImage& image);      // shown from the next repaint
 

@@ -1,7 +1,8 @@
 # The game's cards on the screen, for the smoke tests: found by their place in
 # the window's client area (client_x and client_y, which the caller sets),
 # read by their colour (back and faces[1..6], RRGGBB), clicked with xdotool;
-# and its New Game button.
+# and its New Game button. On a scaled screen (QT_SCALE_FACTOR) the caller sets
+# the factor as scale_num/scale_den: the layout's pixels are that many of the screen's.
 # Sourced; needs $xtool and a function fail.
 card_left=(0 28 28 155 282 409 28 155 282 409 282 155 409)
 card_top=(0 114 380 380 380 380 247 247 247 247 114 114 114)
@@ -15,13 +16,19 @@ put_pictures() {  # folder
   "$xtool" flatbmp "$1/imagem.bmp" $back
   for v in 1 2 3 4 5 6; do "$xtool" flatbmp "$1/images ($v).bmp" "${faces[$v]}"; done
 }
-card_at() { echo "$((client_x + ${card_left[$1]} + 60)) $((client_y + ${card_top[$1]} + 63))"; }
+scale_num=${scale_num:-1}
+scale_den=${scale_den:-1}
+on_screen() { echo $(($1 * scale_num / scale_den)); }  # a length in the layout's pixels
+# A point of the client area, in the layout's pixels.
+client_point() { echo "$((client_x + $(on_screen "$1"))) $((client_y + $(on_screen "$2")))"; }
+card_at() { client_point $((card_left[$1] + 60)) $((card_top[$1] + 63)); }
 # shellcheck disable=SC2046
 click_card() { xdotool mousemove $(card_at "$1") click 1; }
 # New Game, then until the first card shows the back, or a box is open.
 new_game() {
   local i=0
-  xdotool mousemove $((client_x + 600)) $((client_y + 234)) click 1
+  # shellcheck disable=SC2046
+  xdotool mousemove $(client_point 600 234) click 1
   until [ "$(face_of 1)" = 0 ] || "$xtool" created memorygame 0 >/dev/null 2>&1 || [ $i -ge 200 ]; do
     sleep 0.05; i=$((i + 1))
   done

@@ -15,13 +15,13 @@ trap cleanup EXIT
 # shellcheck source=xdesktop.sh
 . "$(dirname "$0")/xdesktop.sh"
 start_x
-QT_QPA_PLATFORM=xcb "$program" 2>"$dir/err"
+QT_QPA_PLATFORM=xcb timeout 60 "$program" 2>"$dir/err"
 rc=$?
 failures=0
 check() {  # what, grep pattern
   if grep -q -E "$2" "$dir/err"; then echo "ok: $1"; else echo "FAIL: $1"; failures=$((failures + 1)); fi
 }
-[ $rc -ne 0 ] && echo "ok: the leak fails the program (exit code $rc)" || { echo "FAIL: exit code 0"; failures=$((failures + 1)); }
+[ $rc -ne 0 ] && [ $rc -ne 124 ] && echo "ok: the leak fails the program (exit code $rc)" || { echo "FAIL: exit code 0"; failures=$((failures + 1)); }
 check "the leak is reported" '^Direct leak of 48 byte\(s\) in 1 object\(s\)'
 check "where it was made" 'lsan_reports_ours\.cpp'
 check "and nothing else" '^SUMMARY: AddressSanitizer: 48 byte\(s\) leaked in 1 allocation\(s\)\.$'

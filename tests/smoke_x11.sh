@@ -3,21 +3,32 @@
 # as a player, a window manager and a panel see it.
 #   smoke_x11.sh <game> <xtool> <scenario> [the game's description]
 # Scenarios:
-#   bare         no window manager: the window covers the work area and follows
-#                its change, sleeps while idle, ignores Qt's options, exits 0
-#   openbox      openbox and a tint2 panel: placement, the player's own moves and
-#                sizes kept, a work-area change placing it again, WM_CLASS
-#   openbox-slow the same, with the window manager stopped while the game starts
+#   bare         no window manager: the window covers the work area, keeps
+#                another client's move and resize, follows the work area's
+#                change, sleeps while idle, ignores Qt's options, exits 0
+#   desktop      a window manager and a tint2 panel: placement, the player's own
+#                moves and sizes kept, a work-area change placing it again, WM_CLASS
+#   desktop-slow the same, with the window manager stopped while the game starts
 #                and maps its window, and let go a while later
 #   boxes-bottom the win box and the error box with the panel at the bottom:
 #   boxes-top    centred on the screen, owned by the main window, no task-bar
 #                button of their own, a dialog's frame, left where the player
 #                drags them; the same with it at the top (the error box opened
 #                while the window manager is stopped)
+#   frame-extents the frame the window manager declares, undeclared and declared
+#                anew while it is stopped: placed by the declared frame, once declared
+#   weston       XWayland under a headless weston, whose window manager places
+#                windows itself: the window as large as the work area by the
+#                frame declared (none, with weston 10), another client's resize
+#                kept, and as large as the work area again when that changes
 #   lost-display the X server killed under it (idle, a box open, the turn-back
 #                timer running) and its window killed: exit code 1, no crash
 #   accessibility what a screen reader finds, through the accessibility bus
 #                (at-spi2-core) with a real client (pyatspi)
+# The desktop (see xdesktop.sh): DESKTOP_WM, the window manager (openbox by
+# default, xfwm4, mutter, kwin); DESKTOP_SIZE, the screen's; DESKTOP_MONITORS,
+# the monitors and which is primary. QT_SCALE_FACTOR scales the game, and the
+# clicks with it.
 # Exit code 77: a tool this needs is not installed.
 set -u
 game=$1
@@ -27,10 +38,24 @@ description=${4:-}
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
 done
-case $scenario in bare|accessibility) ;; *)
-  for tool in openbox tint2; do
+# shellcheck source=xdesktop.sh
+. "$(dirname "$0")/xdesktop.sh"
+case $scenario in bare|accessibility) ;;
+weston)
+  for tool in weston Xwayland; do
     command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
   done ;;
+*)
+  missing=$(desktop_missing)
+  [ -z "$missing" ] || { echo "$missing is not installed: no $desktop_wm desktop to test on"; exit 77; }
+  command -v xprop >/dev/null 2>&1 || { echo "xprop is not installed"; exit 77; } ;;
+esac
+# The layout's pixels on the screen: QT_SCALE_FACTOR as a fraction.
+case ${QT_SCALE_FACTOR:-1} in
+1) scale_num=1 scale_den=1 ;;
+1.5) scale_num=3 scale_den=2 ;;
+2) scale_num=2 scale_den=1 ;;
+*) echo "QT_SCALE_FACTOR=$QT_SCALE_FACTOR: only 1, 1.5 and 2 are measured here"; exit 2 ;;
 esac
 dir=$(mktemp -d)
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$dir"; }
@@ -47,10 +72,6 @@ export XDG_DATA_HOME=$dir/data
 pictures=$XDG_DATA_HOME/memorygame/drive_c/imagens
 put_pictures "$pictures"
 
-# A display of its own; with a window manager and a panel unless bare.
-# shellcheck source=xdesktop.sh
-. "$(dirname "$0")/xdesktop.sh"
-
 # The window manager held still while something happens, then let go: as a
 # busy machine's window manager answers late.
 stop_wm() { kill -STOP "$wm_pid"; }
@@ -61,7 +82,10 @@ go_on_wm() {
 
 start_game() {
   [ -n "${slow_wm:-}" ] && stop_wm
-  QT_QPA_PLATFORM=xcb "$game" "$@" 2>"$dir/game.err" &
+  # With its own account of placing the window (each look at it is one round
+  # trip to the X server).
+  QT_LOGGING_RULES="qt.qpa.*=false;memorygame.placement.debug=true" QT_QPA_PLATFORM=xcb "$game" "$@" \
+    2>"$dir/game.err" &
   game_pid=$!
   pids+=("$game_pid")
   if [ -n "${slow_wm:-}" ]; then
@@ -104,6 +128,37 @@ covers_work_area() {  # what
   fi
 }
 
+# What the game tells of placing its window (memorygame.placement): once it
+# has left the window to the player, it looks at it no more.
+looks() { grep -c '"Form1" seen at' "$dir/game.err"; }
+settlings() { grep -c '"Form1" settled after' "$dir/game.err"; }
+settled() {  # what: once more since the last time
+  local i=0 before=${settled_so_far:-0}
+  while [ "$(settlings)" -le "$before" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  settled_so_far=$(settlings)
+  if [ "$settled_so_far" -gt "$before" ]; then
+    pass "$1: left to the player, $(grep '"Form1" settled after' "$dir/game.err" | tail -n 1 | sed 's/.*settled //')"
+  else
+    fail "$1: never left to the player"
+  fi
+  seen=$(looks)
+}
+no_more_looks() {  # what
+  local now
+  now=$(looks)
+  [ "$now" = "$seen" ] && pass "$1: no look at the window since" || fail "$1: $((now - seen)) more looks at the window"
+}
+
+# xfwm4, mutter and kwin maximize a window that fills the work area: a player
+# restores it before moving it.
+unmaximize() {
+  "$xtool" maximized "$win" || return 0
+  "$xtool" restore "$win"
+  local i=0
+  while "$xtool" maximized "$win" && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  "$xtool" steady "$win" 5 >/dev/null
+}
+
 # The box's OK, by the keyboard, and until the box has gone.
 press_ok() {
   xdotool key Return
@@ -116,20 +171,23 @@ check_box() {  # what
   local box frame cx cy
   box=$("$xtool" find memorygame 10) || { fail "$1: no box"; return; }
   "$xtool" framed "$box" 10 || fail "$1: the window manager framed no box"
-  local i=0 centred=no
+  local i=0 centred=no sx sy sw sh
+  read -r sx sy sw sh < <("$xtool" screen)
   while [ $i -lt 50 ]; do
     frame=$("$xtool" frame "$box")
     read -r x y w h <<<"$frame"
-    cx=$((2 * x + w)); cy=$((2 * y + h))  # twice the centre
-    if [ $((cx > 1024 ? cx - 1024 : 1024 - cx)) -le 4 ] && [ $((cy > 768 ? cy - 768 : 768 - cy)) -le 4 ]; then
+    # Twice the centre, to the device pixel (half a pixel each way where the
+    # sizes' parities differ).
+    cx=$((2 * x + w - 2 * sx - sw)); cy=$((2 * y + h - 2 * sy - sh))
+    if [ $((cx < 0 ? -cx : cx)) -le 1 ] && [ $((cy < 0 ? -cy : cy)) -le 1 ]; then
       centred=yes; break
     fi
     sleep 0.1; i=$((i + 1))
   done
   if [ $centred = yes ]; then
-    pass "$1: centred on the screen (outer rectangle $frame)"
+    pass "$1: centred on the screen $sx $sy $sw $sh (outer rectangle $frame)"
   else
-    fail "$1: outer rectangle $frame, its centre not the screen's (512 384)"
+    fail "$1: outer rectangle $frame, its centre not that of the screen $sx $sy $sw $sh"
   fi
   [ "$("$xtool" transient "$box")" = "$win" ] && pass "$1: transient for the main window" ||
     fail "$1: transient for $("$xtool" transient "$box"), not the main window $win"
@@ -171,9 +229,10 @@ drag_box() {  # what
   done
 }
 centred_corner() {  # box: where its outer rectangle would stand centred
-  local x y w h
+  local x y w h sx sy sw sh
   read -r x y w h < <("$xtool" frame "$1")
-  echo "$(((1024 - w) / 2)) $(((768 - h) / 2))"
+  read -r sx sy sw sh < <("$xtool" screen)
+  echo "$((sx + (sw - w) / 2)) $((sy + (sh - h) / 2))"
 }
 
 no_crash() {  # what, exit code, expected
@@ -191,6 +250,7 @@ bare)
   # Options that Qt would take from a command line: the game takes none.
   start_game -platform offscreen -qwindowgeometry 100x100+10+10 -qwindowtitle Other
   covers_work_area "shown"
+  settled "shown"
   # Idle: the context switches of all the game's threads over 3 seconds.
   switches() { cat /proc/"$game_pid"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
   sleep 1
@@ -198,20 +258,34 @@ bare)
   sleep 3
   wakeups=$(( $(switches) - before ))
   [ "$wakeups" -le 5 ] && pass "idle: $wakeups wake-ups in 3 s" || fail "idle: $wakeups wake-ups in 3 s"
+  # Another client moves and resizes it (a kiosk's own manager, a script): it stays.
+  xdotool windowmove "$win" 100 80
+  xdotool windowsize "$win" 700 560
+  after=$("$xtool" steady "$win" 5)
+  sleep 1  # a while in which nothing may move it
+  later=$("$xtool" steady "$win" 5)
+  if [ "$after" = "100 80 700 560" ] && [ "$later" = "$after" ]; then
+    pass "moved and resized by another client: left at $after"
+  else
+    fail "moved and resized to 100 80 700 560 by another client: at $after, then at $later"
+  fi
+  no_more_looks "moved and resized"
   # The work area shrinks (a panel appears, as a desktop announces it): the window follows.
   if command -v xprop >/dev/null 2>&1; then
     xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 30, 1024, 700"
     covers_work_area "the work area changed"
+    settled "the work area changed"
   fi
   "$xtool" close "$win"
   end_of_game; no_crash "closed" $? 0
   ;;
-openbox|openbox-slow)
+desktop|desktop-slow)
   start_x bottom
-  [ "$scenario" = openbox-slow ] && slow_wm=1
+  [ "$scenario" = desktop-slow ] && slow_wm=1
   start_game
   slow_wm=
   covers_work_area "shown above a panel"
+  settled "shown above a panel"
   read -r instance class < <("$xtool" wmclass "$win")
   launcher=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../resources/io.github.memorygame.memorygame.desktop")
   [ "$instance" = "$launcher" ] && pass "WM_CLASS $instance $class matches the launcher's StartupWMClass" ||
@@ -229,24 +303,27 @@ openbox|openbox-slow)
     else
       fail "$what: at $after, then at $later (work area $("$xtool" workarea))"
     fi
+    no_more_looks "$what"
     last=$after
   }
-  act "moved" "$xtool" move "$win" 100 80
+  # Made smaller first: mutter keeps a window as large as the work area on it.
+  unmaximize
   act "resized" "$xtool" resize "$win" 700 560
-  resized=$last
+  act "moved" "$xtool" move "$win" 100 80
+  players=$last
   max_restore() {
     "$xtool" maximize "$win"; "$xtool" steady "$win" 5 >/dev/null
     "$xtool" restore "$win"
   }
   act "maximized and restored" max_restore
-  [ "$last" = "$resized" ] && pass "restored to the player's size" || fail "restored to $last, not $resized"
+  [ "$last" = "$players" ] && pass "restored to the player's place and size" || fail "restored to $last, not $players"
   min_restore() {
     "$xtool" minimize "$win"
     "$xtool" until-state "$win" iconic 10 || fail "not minimized"
     "$xtool" unminimize "$win"
   }
   act "minimized and restored" min_restore
-  [ "$last" = "$resized" ] && pass "back at the player's size" || fail "back at $last, not $resized"
+  [ "$last" = "$players" ] && pass "back at the player's place and size" || fail "back at $last, not $players"
   # The work area changes (a second panel at the top): placed again.
   area=$("$xtool" workarea)
   "$xtool" strut top 30 >/dev/null &
@@ -254,10 +331,12 @@ openbox|openbox-slow)
   pids+=("$strut")
   work_area_changes "$area"
   covers_work_area "a panel added at the top"
+  settled "a panel added at the top"
   area=$("$xtool" workarea)
   kill "$strut"
   work_area_changes "$area"
   covers_work_area "that panel gone"
+  settled "that panel gone"
   "$xtool" close "$win"
   end_of_game; no_crash "closed" $? 0
   ;;
@@ -274,13 +353,98 @@ boxes-bottom|boxes-top)
   # opens while the window manager is held still.
   rm "$pictures/imagem.bmp" && mkdir "$pictures/imagem.bmp"
   stop_wm
-  xdotool mousemove $((client_x + 600)) $((client_y + 234)) click 1
+  # shellcheck disable=SC2046
+  xdotool mousemove $(client_point 600 234) click 1
   "$xtool" created memorygame 20 >/dev/null || fail "no error box"
   go_on_wm
   check_box "the error box (panel at the ${scenario#boxes-})"
   drag_box "the error box"
   press_ok
   rmdir "$pictures/imagem.bmp" && put_pictures "$pictures"
+  "$xtool" close "$win"
+  end_of_game; no_crash "closed" $? 0
+  ;;
+frame-extents)
+  start_x bottom
+  start_game
+  covers_work_area "shown"
+  settled "shown"
+  asked() { grep -c '"Form1" asked for' "$dir/game.err"; }
+  until_asked() {  # more than that many requests
+    local i=0
+    while [ "$(asked)" -le "$1" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    [ "$(asked)" -gt "$1" ]
+  }
+  # While the window manager is held still, its frame is undeclared (as
+  # before it frames a window) and a panel takes the top of the screen: the
+  # game asks for the new work area, granted once it goes on, and then waits
+  # for the frame to be declared.
+  read -r x y w h < <("$xtool" workarea)
+  y=$((y + 30)) h=$((h - 30))
+  stop_wm
+  xprop -id "$win" -remove _NET_FRAME_EXTENTS
+  requests=$(asked)
+  xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$x, $y, $w, $h"
+  until_asked "$requests" || fail "no request for the new work area"
+  kill -CONT "$wm_pid"
+  i=0
+  until grep -q "seen at QRect($x,$y ${w}x$h) frame QMargins(0, 0, 0, 0) unknown exposed" "$dir/game.err" ||
+    [ $i -ge 100 ]; do sleep 0.1; i=$((i + 1)); done
+  [ $i -lt 100 ] && pass "the frame undeclared: placed by its inside, waiting for the frame" ||
+    fail "the frame undeclared: not seen on the work area, waiting"
+  # Declared while the window manager is held still again, as the last thing
+  # that happens: the game asks for its place by it at once.
+  stop_wm
+  requests=$(asked)
+  xprop -id "$win" -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS "4, 4, 30, 8"
+  until_asked "$requests" && pass "the frame declared: its place asked for at once" ||
+    fail "the frame declared: no request for a place by it"
+  kill -CONT "$wm_pid"
+  covers_work_area "the frame declared"
+  settled "the frame declared"
+  "$xtool" close "$win"
+  end_of_game; no_crash "closed" $? 0
+  ;;
+weston)
+  # Its own runtime folder and socket; XWayland's display as it announces it.
+  mkdir -m 700 "$dir/runtime"
+  backend=headless
+  [ "$(weston --version | sed -n 's/^weston \([0-9]*\).*/\1/p')" -lt 11 ] && backend=headless-backend.so
+  XDG_RUNTIME_DIR=$dir/runtime weston --backend=$backend --xwayland --width=1024 --height=768 \
+    --socket=memorygame --log="$dir/weston.log" >/dev/null 2>&1 &
+  pids+=($!)
+  i=0
+  until display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$dir/weston.log" 2>/dev/null) &&
+    [ -n "$display" ] || [ $i -ge 200 ]; do sleep 0.1; i=$((i + 1)); done
+  [ -n "$display" ] || { echo "weston did not start XWayland"; cat "$dir/weston.log"; exit 1; }
+  export DISPLAY=$display
+  unset WAYLAND_DISPLAY
+  wm=""
+  start_game
+  settled "shown"
+  # Where the window goes is weston's; its size is the game's.
+  read -r _ _ w h < <("$xtool" frame "$win")
+  read -r _ _ aw ah < <("$xtool" workarea)
+  [ "$w $h" = "$aw $ah" ] && pass "shown as large as the work area ($w x $h by the frame declared)" ||
+    fail "shown at $w x $h by the frame declared, the work area is $aw x $ah"
+  xdotool windowsize "$win" 500 400
+  after=$("$xtool" steady "$win" 5)
+  sleep 1
+  later=$("$xtool" steady "$win" 5)
+  read -r _ _ cw ch < <(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print 0, 0, w, h }')
+  if [ "$cw $ch" = "500 400" ] && [ "$after" = "$later" ]; then
+    pass "resized by another client: left at $after"
+  else
+    fail "resized to 500 x 400 by another client: $cw x $ch inside, at $after, then at $later"
+  fi
+  no_more_looks "resized"
+  # The work area changes (as a desktop announces it): as large as it again,
+  # by the frame weston declares or by the inside, never by a shadow's width.
+  xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, 1024, 700"
+  settled "the work area changed"
+  read -r _ _ w h < <("$xtool" frame "$win")
+  [ "$w $h" = "1024 700" ] && pass "the work area changed: as large as it ($w x $h)" ||
+    fail "the work area changed to 1024 x 700: $w x $h by the frame declared"
   "$xtool" close "$win"
   end_of_game; no_crash "closed" $? 0
   ;;

@@ -443,10 +443,11 @@ private slots:
 
         // ...until the work area changes, or the primary screen does.
         emit screen->availableGeometryChanged(area);
-        QCOMPARE(w->frameGeometry(), area);
+        QTRY_COMPARE(w->frameGeometry(), area);
         w->setGeometry(10, 10, 200, 100);
+        QTRY_COMPARE(w->geometry(), QRect(10, 10, 200, 100));
         emit qGuiApp->primaryScreenChanged(screen);
-        QCOMPARE(w->frameGeometry(), area);
+        QTRY_COMPARE(w->frameGeometry(), area);
     }
 
     void keyboard_data() {

@@ -1,17 +1,20 @@
 // For the X11 smoke tests: finds, measures and drives top-level windows as a
 // window manager and a panel see them.
-//   xtool find TITLE SECONDS            the id of a viewable window of that name
-//   xtool created TITLE SECONDS         the id of a window of that name, mapped or not
+//   xtool find TITLE SECONDS            the id of a viewable client window of that name
+//   xtool created TITLE SECONDS         the id of a client window of that name, mapped or not
 //   xtool gone TITLE SECONDS            waits until no window of that name is viewable
 //   xtool wm SECONDS                    waits until a window manager has announced itself
 //   xtool until-state ID normal|iconic SECONDS  waits for that WM_STATE
 //   xtool frame ID                      its outer rectangle, frame included: x y w h
-//   xtool workarea                      the work area the desktop announces: x y w h
+//   xtool workarea                      the primary screen's work area as the desktop announces it: x y w h
+//   xtool screen                        the primary screen (RandR's primary monitor): x y w h
+//   xtool monitors [*]WxH+X+Y ...       makes those the monitors (RandR), * the primary
 //   xtool until-frame ID X Y W H SECONDS  waits for that outer rectangle
 //   xtool steady ID SECONDS             waits until the outer rectangle has stopped changing; prints it
 //   xtool framed ID SECONDS             waits until a window manager has framed it (_NET_FRAME_EXTENTS)
 //   xtool move ID X Y | resize ID W H   moved or resized through the window manager
 //   xtool maximize ID | restore ID | minimize ID | unminimize ID
+//   xtool maximized ID                  exit code 0 when it is maximized
 //   xtool strut top|bottom PIXELS       a dock that reserves that edge, until killed
 //   xtool transient ID                  the window it is transient for (0 for none)
 //   xtool tasks                         the windows a task bar lists: id and name, a line each
@@ -28,7 +31,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,16 +74,50 @@ std::string name(Window w) {
     return s;
 }
 
-Window find(Window w, const std::string& title, bool viewable = true) {
-    XWindowAttributes a;
-    if (XGetWindowAttributes(d, w, &a) && (!viewable || a.map_state == IsViewable) && name(w) == title)
+bool hasState(Window w) {
+    Atom actual;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(d, w, atom("WM_STATE"), 0, 0, False, AnyPropertyType, &actual, &format, &count,
+                                        &after, &data) == Success &&
+                     actual != None;
+    if (data)
+        XFree(data);
+    return has;
+}
+
+// The client window inside a top-level window, as a window manager marks it
+// (WM_STATE); the top-level window itself where none is marked (no window
+// manager, or not managed yet). Frames of their own may carry its name too.
+Window marked(Window w) {
+    if (hasState(w))
         return w;
     Window root, parent, *children = nullptr;
     unsigned n = 0;
     Window found = 0;
     if (XQueryTree(d, w, &root, &parent, &children, &n)) {
         for (unsigned i = 0; i < n && !found; ++i)
-            found = find(children[i], title, viewable);
+            found = marked(children[i]);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+Window find(const std::string& title, bool viewable = true) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; ++i) {
+            Window c = marked(children[i]);
+            if (!c)
+                c = children[i];
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, c, &a) && (!viewable || a.map_state == IsViewable) && name(c) == title)
+                found = c;
+        }
         if (children)
             XFree(children);
     }
@@ -103,25 +144,119 @@ struct Rect {
     bool operator==(const Rect& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
 };
 
+// Its inside where it is on the screen, and round it the frame its window
+// manager declares (_NET_FRAME_EXTENTS; none where none is declared, as with
+// no window manager): the frame window itself may be larger, for shadows and
+// borders that cannot be seen.
 Rect frame(Window w) {
     Window root, child;
-    unsigned fw = 0, fh = 0, border, depth;
-    int rx, ry;
+    unsigned cw = 0, ch = 0, border, depth;
+    int x, y;
     Rect r;
-    const Window f = frameOf(w);
-    XGetGeometry(d, f, &root, &rx, &ry, &fw, &fh, &border, &depth);
-    XTranslateCoordinates(d, f, root, 0, 0, &r.x, &r.y, &child);
-    r.w = int(fw);
-    r.h = int(fh);
+    if (!XGetGeometry(d, w, &root, &x, &y, &cw, &ch, &border, &depth))
+        return r;
+    XTranslateCoordinates(d, w, root, 0, 0, &r.x, &r.y, &child);
+    r.w = int(cw);
+    r.h = int(ch);
+    const auto e = property(w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (e.size() == 4) {
+        r.x -= int(e[0]);
+        r.y -= int(e[2]);
+        r.w += int(e[0] + e[1]);
+        r.h += int(e[2] + e[3]);
+    }
+    return r;
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    const int x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+    const int right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+    return right > x && bottom > y ? Rect{x, y, right - x, bottom - y} : Rect{};
+}
+
+// RandR's primary monitor, or the first, or the whole screen where there are none.
+Rect primaryScreen() {
+    Rect r{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+    xcb_connection_t* c = xcb_connect(DisplayString(d), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return r;
+    }
+    free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    if (auto* m = xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr)) {
+        bool first = true;
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(m); it.rem; xcb_randr_monitor_info_next(&it)) {
+            if (first || it.data->primary)
+                r = {it.data->x, it.data->y, it.data->width, it.data->height};
+            first = false;
+            if (it.data->primary)
+                break;
+        }
+        free(m);
+    }
+    xcb_disconnect(c);
     return r;
 }
 
 Rect workArea() {
-    Rect r{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+    const Rect screen = primaryScreen();
     const auto v = property(DefaultRootWindow(d), "_NET_WORKAREA", XA_CARDINAL);
-    if (v.size() >= 4)
-        r = {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
-    return r;
+    return v.size() >= 4 ? intersect(screen, {int(v[0]), int(v[1]), int(v[2]), int(v[3])}) : screen;
+}
+
+// Monitors as a desktop with several of them has them: "[*]WxH+X+Y", * the primary.
+int setMonitors(int n, char** specs) {
+    xcb_connection_t* c = xcb_connect(DisplayString(d), nullptr);
+    if (xcb_connection_has_error(c))
+        return 1;
+    free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    int failures = 0;
+    for (int i = 0; i < n; ++i) {
+        const char* spec = specs[i];
+        const bool primary = *spec == '*';
+        int w, h, x, y;
+        if (std::sscanf(spec + (primary ? 1 : 0), "%dx%d+%d+%d", &w, &h, &x, &y) != 4) {
+            std::fprintf(stderr, "xtool monitors: %s is not [*]WxH+X+Y\n", spec);
+            return 2;
+        }
+        const std::string name = "monitor" + std::to_string(i + 1);
+        auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(name.size()), name.c_str()), nullptr);
+        xcb_randr_monitor_info_t m{};
+        m.name = a ? a->atom : 0;
+        free(a);
+        m.primary = primary;
+        m.x = std::int16_t(x);
+        m.y = std::int16_t(y);
+        m.width = std::uint16_t(w);
+        m.height = std::uint16_t(h);
+        m.width_in_millimeters = std::uint32_t(w * 254 / 960);  // 96 dpi
+        m.height_in_millimeters = std::uint32_t(h * 254 / 960);
+        // Sent as it is on the wire: one monitor of no outputs.
+        struct {
+            std::uint8_t major, minor;
+            std::uint16_t length;
+            xcb_window_t window;
+            xcb_randr_monitor_info_t monitor;
+        } request{};
+        static_assert(sizeof request == 32);
+        request.major = xcb_get_extension_data(c, &xcb_randr_id)->major_opcode;
+        request.minor = XCB_RANDR_SET_MONITOR;
+        request.length = sizeof request / 4;
+        request.window = root;
+        request.monitor = m;
+        iovec part{&request, sizeof request};
+        xcb_protocol_request_t protocol{1, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 0};
+        const unsigned sequence = xcb_send_request(c, XCB_REQUEST_CHECKED | XCB_REQUEST_RAW, &part, &protocol);
+        if (xcb_generic_error_t* e = xcb_request_check(c, xcb_void_cookie_t{sequence})) {
+            std::fprintf(stderr, "xtool monitors: %s refused (error %d)\n", spec, e->error_code);
+            free(e);
+            ++failures;
+        }
+    }
+    xcb_disconnect(c);
+    return failures ? 1 : 0;
 }
 
 void print(const Rect& r) { std::printf("%d %d %d %d\n", r.x, r.y, r.w, r.h); }
@@ -179,7 +314,7 @@ int main(int argc, char** argv) {
         need(2);
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[3]) * 1000));
         do {
-            if (Window w = find(DefaultRootWindow(d), argv[2], cmd == "find")) {
+            if (Window w = find(argv[2], cmd == "find")) {
                 std::printf("%lu\n", w);
                 return 0;
             }
@@ -214,7 +349,7 @@ int main(int argc, char** argv) {
     if (cmd == "gone") {
         need(2);
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[3]) * 1000));
-        while (find(DefaultRootWindow(d), argv[2])) {
+        while (find(argv[2])) {
             if (std::chrono::steady_clock::now() > until) {
                 std::fprintf(stderr, "xtool: the window \"%s\" is still there\n", argv[2]);
                 return 1;
@@ -231,6 +366,19 @@ int main(int argc, char** argv) {
     if (cmd == "workarea") {
         print(workArea());
         return 0;
+    }
+    if (cmd == "screen") {
+        print(primaryScreen());
+        return 0;
+    }
+    if (cmd == "monitors")
+        return setMonitors(argc - 2, argv + 2);
+    if (cmd == "maximized") {
+        need(1);
+        int axes = 0;
+        for (unsigned long s : property(id(argv[2]), "_NET_WM_STATE", XA_ATOM))
+            axes += s == atom("_NET_WM_STATE_MAXIMIZED_VERT") || s == atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+        return axes == 2 ? 0 : 1;
     }
     if (cmd == "until-frame") {
         need(6);

@@ -63,7 +63,8 @@ public:
 private:
     struct Held {
         QtMsgType type;
-        QByteArray category;
+        QByteArray file, function, category;  // copied: a plugin that failed to load is gone again
+        int line;
         QString text;
     };
 
@@ -75,14 +76,26 @@ private:
             passOn_(type, context, text);
             return;
         }
+        // Where warnings are made fatal, the toolkit ends the program as soon as
+        // one is told: it is told at once.
+        if (qEnvironmentVariableIsSet(type == QtCriticalMsg ? "QT_FATAL_CRITICALS" : "QT_FATAL_WARNINGS") &&
+            type != QtDebugMsg && type != QtInfoMsg) {
+            passHeld();
+            passOn_(type, context, text);
+            return;
+        }
         const std::lock_guard<std::mutex> lock(mutex_);  // the toolkit's threads may speak too
-        held_.push_back({type, context.category, text});
+        held_.push_back({type, context.file, context.function, context.category, context.line, text});
     }
 
     static void passHeld() {
         const std::lock_guard<std::mutex> lock(mutex_);
         for (const Held& m : held_)
-            passOn_(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.constData()), m.text);
+            passOn_(m.type,
+                    QMessageLogContext(m.file.isNull() ? nullptr : m.file.constData(), m.line,
+                                       m.function.isNull() ? nullptr : m.function.constData(),
+                                       m.category.isNull() ? nullptr : m.category.constData()),
+                    m.text);
         held_.clear();
     }
 

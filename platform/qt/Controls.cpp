@@ -243,11 +243,7 @@ void CaptionChanged(TTextControl& c) {
     w->update();
 }
 
-int CaptionRoom(const TTextControl& c, int width) {
-    if (auto* button = dynamic_cast<ButtonWidget*>(WidgetOf(c)))
-        return button->innerWidth(width);
-    return width - 2;  // the panel draws its caption inside its bevel
-}
+int ButtonCaptionRoom(const TButton& b, int width) { return static_cast<ButtonWidget*>(WidgetOf(b))->innerWidth(width); }
 
 void FontChanged(TTextControl& c) {
     QWidget* w = WidgetOf(c);

@@ -5,12 +5,9 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
-#include <QWindow>
 
 namespace vcl {
 namespace {
@@ -21,30 +18,17 @@ namespace {
 class CentredBox final : public QMessageBox {
 public:
     explicit CentredBox(QWidget* owner)
-        : QMessageBox(owner),
-          settler_(new detail::Settler(
-              this, [this] { windowHandle()->setFramePosition(centredCorner(windowHandle()->frameGeometry())); },
-              [this](const QRect& outer) { return outer.topLeft() == centredCorner(outer); })) {
+        : QMessageBox(owner), settler_(new detail::Settler(this, detail::Goal::Centred)) {
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     }
 
 protected:
-    // Its frame is known only once the window manager has decorated it, and the
-    // window manager may place it meanwhile: until it has once stood centred by
-    // its frame, it is centred again.
     void showEvent(QShowEvent* e) override {
         QMessageBox::showEvent(e);
         settler_->start();
     }
 
 private:
-    // Where an outer rectangle of its size stands centred on the screen.
-    static QPoint centredCorner(QRect outer) {
-        if (QScreen* s = QGuiApplication::primaryScreen())
-            outer.moveCenter(s->geometry().center());
-        return outer.topLeft();
-    }
-
     detail::Settler* settler_;  // a child of the box
 };
 

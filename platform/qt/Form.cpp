@@ -10,9 +10,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QShowEvent>
-#include <QWindow>
 
 #include <mutex>
 
@@ -24,12 +22,9 @@ class FormWidget final : public QWidget {
 public:
     TForm* owner() const { return owner_; }
 
-    explicit FormWidget(TForm* owner)
-        : owner_(owner),
-          settler_(new Settler(this, [this] { placeOnWorkArea(); }, [this](const QRect& r) { return onWorkArea(r); })) {
+    explicit FormWidget(TForm* owner) : owner_(owner), settler_(new Settler(this, Goal::WorkArea)) {
         setAttribute(Qt::WA_DeleteOnClose, false);
         setAutoFillBackground(true);
-        connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { followPrimaryScreen(); });
     }
 
 protected:
@@ -38,7 +33,9 @@ protected:
         if (e->spontaneous())
             return;  // restored from minimized: not a new showing
         owner_->ApplyFonts();
-        followPrimaryScreen();
+        // On the work area when shown, and again when it changes; between
+        // those, the window is the player's.
+        settler_->start();
         Dispatch(owner_->OnShow, owner_);
     }
 
@@ -54,56 +51,8 @@ protected:
     }
 
 private:
-    // Placed when shown, and again when the primary screen or its work area
-    // changes; between those, the window is the player's.
-    void followPrimaryScreen() {
-        QScreen* s = QGuiApplication::primaryScreen();
-        if (!s || !isVisible())
-            return;
-        if (s != screen_) {
-            if (screen_)
-                disconnect(screen_, nullptr, this, nullptr);
-            screen_ = s;
-            connect(s, &QScreen::availableGeometryChanged, this, [this] { settler_->start(); });
-        }
-        settler_->start();
-    }
-
-    void placeOnWorkArea() {
-        if (!screen_)
-            return;
-        // Wayland lets no client place its window; maximized is as close as it gets.
-        if (wayland()) {
-            showMaximized();
-            return;
-        }
-        // Asked of the window too: the widget may hold an answer to an earlier
-        // request that the window manager has since overtaken, and then ask for
-        // less than all of it.
-        const QRect client = screen_->availableGeometry().marginsRemoved(frameMargins());
-        setGeometry(client);
-        windowHandle()->setGeometry(client);
-    }
-
-    bool onWorkArea(const QRect& outer) const {
-        return wayland() || (screen_ && outer == screen_->availableGeometry());
-    }
-
-    static bool wayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
-
-    // The window manager's frame round the window: none while it is not known,
-    // and none while the system reports a frame that cannot be one (it can,
-    // in the moment the window is being reparented).
-    QMargins frameMargins() const {
-        const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        const bool sane = m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 && m.left() < 200 &&
-                          m.top() < 200 && m.right() < 200 && m.bottom() < 200;
-        return sane ? m : QMargins();
-    }
-
     TForm* owner_;
     Settler* settler_;  // a child of the widget
-    QPointer<QScreen> screen_;
 };
 
 // The window for assistive technology: a frame named by its caption, whose

@@ -14,10 +14,6 @@
 namespace vcl::detail {
 namespace {
 
-bool sameName(const String& a, const String& b) {
-    return QString::fromStdU16String(a).compare(QString::fromStdU16String(b), Qt::CaseInsensitive) == 0;
-}
-
 // The installed faces for text, as fontconfig lists them, asked of it once:
 // scalable, with the text's characters, of one width and slant each.
 class FontList {
@@ -96,7 +92,7 @@ public:
             if (!usable(e, font))
                 continue;
             for (std::size_t k = 0; k < e.families.size(); ++k)
-                if (sameName(e.families[k], name) &&
+                if (SameFamilyName(e.families[k], name) &&
                     (!best || k > bestIndex ||
                      (k == bestIndex && std::abs(e.width - FC_WIDTH_NORMAL) < std::abs(best->width - FC_WIDTH_NORMAL)))) {
                     best = &e;
@@ -122,7 +118,7 @@ public:
                     continue;
                 bool named = false;
                 for (const String& n : e.families)
-                    named = named || sameName(n, family);
+                    named = named || SameFamilyName(n, family);
                 if (!named)
                     continue;
                 const Face face = faceOf(e);
@@ -212,6 +208,6 @@ QFont QtFont(const DrawnFont& drawn, const TFont& f) {
     return q;
 }
 
-QFont ToQFont(const TFont& f) { return QtFont({ChooseFace(f, {}, 0, Fonts()), CharacterHeight(f)}, f); }
+QFont ToQFont(const TFont& f) { return QtFont(Uncaptioned(f), f); }
 
 }  // namespace vcl::detail

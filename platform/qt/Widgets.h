@@ -16,4 +16,10 @@ QWidget* WidgetOf(const TControl& c);
 QWidget* WidgetOf(const TForm& f);
 QTimer* TimerOf(const TTimer& t);
 
+// Whether a top-level widget (a form's, or a box) has once stood where it
+// belongs, so that from now on its place is the player's.
+bool PlacementSettled(const QWidget* window);
+// The round trips to the window system that placing windows has cost so far.
+int PlacementRoundTrips();
+
 }  // namespace vcl::detail

@@ -157,12 +157,10 @@ void CaptionChanged(TTextControl& c) {
 }
 
 // A push button's content, as its theme or its classic frame has it, less its
-// text margins; a panel's inside its bevel.
-int CaptionRoom(const TTextControl& c, int width) {
-    if (!dynamic_cast<const TButton*>(&c))
-        return width - 2;
-    const HWND h = c.Native().hwnd;
-    RECT client{0, 0, width, c.GetHeight()};
+// text margins.
+int ButtonCaptionRoom(const TButton& b, int width) {
+    const HWND h = b.Native().hwnd;
+    RECT client{0, 0, width, b.GetHeight()};
     RECT content = client;
     if (const HTHEME theme = GetWindowTheme(h)) {
         const HDC dc = GetDC(h);

@@ -239,7 +239,7 @@ HFONT MakeFont(const DrawnFont& drawn, const TFont& f) {
     return CreateFontIndirectW(&lf);
 }
 
-HFONT MakeFont(const TFont& f) { return MakeFont({ChooseFace(f, {}, 0, Fonts()), CharacterHeight(f)}, f); }
+HFONT MakeFont(const TFont& f) { return MakeFont(Uncaptioned(f), f); }
 
 std::wstring FaceOf(HFONT font) {
     const HDC dc = GetDC(nullptr);
