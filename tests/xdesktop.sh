@@ -34,9 +34,9 @@ desktop_missing() {
 }
 
 start_x() {
-  local size=$desktop_size spec w h x y right=0 bottom=0
-  for spec in $desktop_monitors; do
-    IFS='x+' read -r w h x y <<<"${spec#\*}"
+  local size=$desktop_size monitor w h x y right=0 bottom=0
+  for monitor in $desktop_monitors; do
+    IFS='x+' read -r w h x y <<<"${monitor#\*}"
     [ $((x + w)) -gt $right ] && right=$((x + w))
     [ $((y + h)) -gt $bottom ] && bottom=$((y + h))
   done

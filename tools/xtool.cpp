@@ -206,7 +206,7 @@ Rect workArea() {
 }
 
 // Monitors as a desktop with several of them has them: "[*]WxH+X+Y", * the primary.
-int setMonitors(int n, char** specs) {
+int setMonitors(int n, char** monitors) {
     xcb_connection_t* c = xcb_connect(DisplayString(d), nullptr);
     if (xcb_connection_has_error(c))
         return 1;
@@ -214,11 +214,11 @@ int setMonitors(int n, char** specs) {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     int failures = 0;
     for (int i = 0; i < n; ++i) {
-        const char* spec = specs[i];
-        const bool primary = *spec == '*';
+        const char* monitor = monitors[i];
+        const bool primary = *monitor == '*';
         int w, h, x, y;
-        if (std::sscanf(spec + (primary ? 1 : 0), "%dx%d+%d+%d", &w, &h, &x, &y) != 4) {
-            std::fprintf(stderr, "xtool monitors: %s is not [*]WxH+X+Y\n", spec);
+        if (std::sscanf(monitor + (primary ? 1 : 0), "%dx%d+%d+%d", &w, &h, &x, &y) != 4) {
+            std::fprintf(stderr, "xtool monitors: %s is not [*]WxH+X+Y\n", monitor);
             return 2;
         }
         const std::string name = "monitor" + std::to_string(i + 1);
@@ -250,7 +250,7 @@ int setMonitors(int n, char** specs) {
         xcb_protocol_request_t protocol{1, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 0};
         const unsigned sequence = xcb_send_request(c, XCB_REQUEST_CHECKED | XCB_REQUEST_RAW, &part, &protocol);
         if (xcb_generic_error_t* e = xcb_request_check(c, xcb_void_cookie_t{sequence})) {
-            std::fprintf(stderr, "xtool monitors: %s refused (error %d)\n", spec, e->error_code);
+            std::fprintf(stderr, "xtool monitors: %s refused (error %d)\n", monitor, e->error_code);
             free(e);
             ++failures;
         }
