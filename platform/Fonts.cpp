@@ -149,6 +149,10 @@ Face ChooseFace(const TFont& font, const String& caption, int room, FontSystem& 
             considerFaces(system.OfKind(other.kind, font, true)))
             return *chosen;
     }
+    // Faces the system tells nothing of come after every face it knows to be
+    // for text: any of them may be a display face that says it is for text.
+    if (tried.empty() && considerFaces(system.Unclassified(named->kind, font)))
+        return *chosen;
     if (tried.empty())
         return {font.Name};  // no face for text at all: whatever the system draws for the name
     auto kept = [&](const Tried& t) { return std::clamp(pixels * room / std::max(1, t.width), 0, pixels); };

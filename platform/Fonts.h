@@ -57,6 +57,10 @@ public:
     // The installed faces that the system itself files under the kind's
     // generic family, best first: of the kind's width or (other) of another.
     virtual std::vector<Face> OfKind(FaceKind kind, const TFont& font, bool other) = 0;
+    // The installed faces for text that the system files under no generic
+    // family at all, as it can tell nothing of what they look like; those of
+    // the kind's width first. None where the system files every face.
+    virtual std::vector<Face> Unclassified(FaceKind, const TFont&) { return {}; }
     // The width, in pixels, of a text drawn in that face at that character
     // height, in the font's style.
     virtual int TextWidth(const Face& face, int pixels, const TFont& font, const String& text) = 0;
@@ -74,7 +78,8 @@ int CharacterHeight(const TFont& font);
 // stand-ins and the system's faces of its kind (with none of them: its
 // fallbacks and the system's faces of its generic family at other widths;
 // with none of those either: the system's ordinary text faces, of the other
-// kinds), the first in which the caption fits; where none fits, the one that
+// kinds; with none of those: the faces the system cannot tell the kind of),
+// the first in which the caption fits; where none fits, the one that
 // keeps the most of its size. With no caption or no room, the first of them.
 // With no face for text at all, the name itself, for the system to resolve.
 Face ChooseFace(const TFont& font, const String& caption, int room, FontSystem& system);

@@ -12,6 +12,8 @@
 #              one plain face, Liberation Sans
 #   unlisted   faces that no table names: P052, URW Gothic and DejaVu Serif
 #              Condensed
+#   unclassified  faces that no table names and of which Wine tells a
+#              Windows program nothing of their kind: P052 and URW Gothic
 #   bitmap     no scalable font: one bitmap font, made here, of boxes
 #   empty      no font at all
 #   machine    every font of this machine
@@ -29,6 +31,7 @@ urw) families='C059|D050000L|Nimbus.*|P052|Standard Symbols PS|URW.*|Z003' ;;
 roboto) families='Roboto.*' ;;
 faces) needed='Z003|D050000L|Standard Symbols PS|Leckerli One|Liberation Sans' files='DejaVuSans-Oblique\.ttf' ;;
 unlisted) needed='P052|URW Gothic' files='DejaVuSerifCondensed[-A-Za-z]*\.ttf' ;;
+unclassified) needed='P052|URW Gothic' ;;
 bitmap | empty) ;;
 machine) families='.*' ;;
 *) echo "unknown font set $set_name"; exit 2 ;;

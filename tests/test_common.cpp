@@ -177,7 +177,7 @@ namespace {
 class FakeFonts final : public detail::FontSystem {
 public:
     std::map<String, double> width;  // of a character, per pixel of height
-    std::map<detail::FaceKind, std::vector<String>> ofKind, otherWidth;
+    std::map<detail::FaceKind, std::vector<String>> ofKind, otherWidth, unclassified;
     std::optional<detail::Face> Find(const String& face, const TFont&) override {
         if (!width.count(face))
             return std::nullopt;
@@ -186,6 +186,12 @@ public:
     std::vector<detail::Face> OfKind(detail::FaceKind kind, const TFont&, bool other) override {
         std::vector<detail::Face> faces;
         for (const String& f : (other ? otherWidth : ofKind)[kind])
+            faces.push_back({f});
+        return faces;
+    }
+    std::vector<detail::Face> Unclassified(detail::FaceKind kind, const TFont&) override {
+        std::vector<detail::Face> faces;
+        for (const String& f : unclassified[kind])
             faces.push_back({f});
         return faces;
     }
@@ -209,6 +215,7 @@ TEST_CASE("a missing face's stand-in is the first of its kind whose caption fits
         std::map<Kind, std::vector<String>> ofKind, otherWidth;
         const char16_t* face;
         int pixels;
+        std::map<Kind, std::vector<String>> unclassified = {};
     };
     const std::vector<Row> rows = {
         {"the named face, drawn smaller where it does not fit", {{u"Nueva Std Cond", 0.7}, {u"Arial Narrow", 0.4}},
@@ -233,6 +240,13 @@ TEST_CASE("a missing face's stand-in is the first of its kind whose caption fits
          u"Gelasio", 24},
         {"nothing for text installed: the system's face for the name, made to fit", {}, {}, {}, u"Nueva Std Cond",
          21},
+        // A face the system tells nothing of may be a display face that says
+        // it is for text: any face known to be for text comes first.
+        {"a face of another kind before one the system cannot tell", {{u"Georgia", 0.5}, {u"Mystery", 0.45}}, {}, {},
+         u"Georgia", 24, {{Kind::CondensedSans, {u"Mystery"}}}},
+        {"with no face known for text, the first the system cannot tell that fits",
+         {{u"Mystery Wide", 0.7}, {u"Mystery", 0.5}}, {}, {}, u"Mystery", 24,
+         {{Kind::CondensedSans, {u"Mystery Wide", u"Mystery"}}}},
     };
     for (const Row& row : rows) {
         INFO(row.what);
@@ -240,6 +254,7 @@ TEST_CASE("a missing face's stand-in is the first of its kind whose caption fits
         fonts.width = row.installed;
         fonts.ofKind = row.ofKind;
         fonts.otherWidth = row.otherWidth;
+        fonts.unclassified = row.unclassified;
         TFont font;
         font.Name = u"Nueva Std Cond";
         font.Height = -24;

@@ -10,6 +10,7 @@
 
 #include <oleacc.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,19 @@ ITypeInfo* loadTypeInfo() {
 }
 
 int live = 0;  // objects not yet freed, for the tests
+
+// An answer to a client never raises into the system's object layer: what
+// answering raises is an error code.
+template <class F>
+HRESULT guarded(F&& answer) noexcept {
+    try {
+        return answer();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
 
 // A client area for assistive technology: a form's, whose children are its
 // controls, or the panel's own window's, which has none.
@@ -183,249 +197,287 @@ public:
 
     // IAccessible
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
-        if (!parent)
-            return E_POINTER;
-        *parent = nullptr;
-        if (!form_)
-            return CO_E_OBJNOTCONNECTED;
-        *parent = standardObject(ownWindow(), OBJID_WINDOW);
-        return *parent ? S_OK : S_FALSE;
+        return guarded([&]() -> HRESULT {
+            if (!parent)
+                return E_POINTER;
+            *parent = nullptr;
+            if (!form_)
+                return CO_E_OBJNOTCONNECTED;
+            *parent = standardObject(ownWindow(), OBJID_WINDOW);
+            return *parent ? S_OK : S_FALSE;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
-        if (!count)
-            return E_POINTER;
-        if (!form_)
-            return CO_E_OBJNOTCONNECTED;
-        *count = LONG(children().size());
-        return S_OK;
+        return guarded([&]() -> HRESULT {
+            if (!count)
+                return E_POINTER;
+            if (!form_)
+                return CO_E_OBJNOTCONNECTED;
+            *count = LONG(children().size());
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        TControl* c = nullptr;
-        if (HRESULT r = controlOf(child, c); r != S_OK)
-            return r;
-        if (child.lVal == CHILDID_SELF)
-            return E_INVALIDARG;
-        // A control with a window of its own is an object of its own, its
-        // window's; the picture controls are simple elements of this one.
-        *out = standardObject(HwndOf(*c), OBJID_WINDOW);
-        return *out ? S_OK : S_FALSE;
+        return guarded([&]() -> HRESULT {
+            if (!out)
+                return E_POINTER;
+            *out = nullptr;
+            TControl* c = nullptr;
+            if (HRESULT r = controlOf(child, c); r != S_OK)
+                return r;
+            if (child.lVal == CHILDID_SELF)
+                return E_INVALIDARG;
+            // A control with a window of its own is an object of its own, its
+            // window's; the picture controls are simple elements of this one.
+            *out = standardObject(HwndOf(*c), OBJID_WINDOW);
+            return *out ? S_OK : S_FALSE;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
-        if (!name)
-            return E_POINTER;
-        *name = nullptr;
-        TControl* c = nullptr;
-        if (HRESULT r = controlOf(child, c); r != S_OK)
-            return r;
-        if (!c)
-            return answer(name, form_->GetCaption());
-        if (auto* image = dynamic_cast<TImage*>(c))
-            return answer(name, AccessibleName(*image));
-        return answer(name, static_cast<TTextControl*>(c)->GetCaption());
+        return guarded([&]() -> HRESULT {
+            if (!name)
+                return E_POINTER;
+            *name = nullptr;
+            TControl* c = nullptr;
+            if (HRESULT r = controlOf(child, c); r != S_OK)
+                return r;
+            if (!c)
+                return answer(name, form_->GetCaption());
+            if (auto* image = dynamic_cast<TImage*>(c))
+                return answer(name, AccessibleName(*image));
+            return answer(name, static_cast<TTextControl*>(c)->GetCaption());
+        });
     }
-    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override { return noText(child, value); }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+        return guarded([&]() -> HRESULT { return noText(child, value); });
+    }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
-        if (!description)
-            return E_POINTER;
-        *description = nullptr;
-        TControl* c = nullptr;
-        if (HRESULT r = controlOf(child, c); r != S_OK)
-            return r;
-        if (auto* image = dynamic_cast<TImage*>(c))
-            return answer(description, AccessibleDescription(*image));
-        return S_FALSE;
+        return guarded([&]() -> HRESULT {
+            if (!description)
+                return E_POINTER;
+            *description = nullptr;
+            TControl* c = nullptr;
+            if (HRESULT r = controlOf(child, c); r != S_OK)
+                return r;
+            if (auto* image = dynamic_cast<TImage*>(c))
+                return answer(description, AccessibleDescription(*image));
+            return S_FALSE;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-        if (!role)
-            return E_POINTER;
-        empty(role);
-        TControl* c = nullptr;
-        if (HRESULT r = controlOf(child, c); r != S_OK)
-            return r;
-        number(role, !c                          ? ROLE_SYSTEM_CLIENT
-                     : dynamic_cast<TImage*>(c)  ? ROLE_SYSTEM_GRAPHIC
-                     : dynamic_cast<TButton*>(c) ? ROLE_SYSTEM_PUSHBUTTON
-                                                 : ROLE_SYSTEM_STATICTEXT);
-        return S_OK;
+        return guarded([&]() -> HRESULT {
+            if (!role)
+                return E_POINTER;
+            empty(role);
+            TControl* c = nullptr;
+            if (HRESULT r = controlOf(child, c); r != S_OK)
+                return r;
+            number(role, !c                          ? ROLE_SYSTEM_CLIENT
+                         : dynamic_cast<TImage*>(c)  ? ROLE_SYSTEM_GRAPHIC
+                         : dynamic_cast<TButton*>(c) ? ROLE_SYSTEM_PUSHBUTTON
+                                                     : ROLE_SYSTEM_STATICTEXT);
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
-        if (!state)
-            return E_POINTER;
-        empty(state);
-        TControl* c = nullptr;
-        if (HRESULT r = controlOf(child, c); r != S_OK)
-            return r;
-        const HWND form = HwndOf(*form_);
-        LONG s = 0;
-        if (!IsWindowVisible(form) || IsIconic(form))
-            s |= STATE_SYSTEM_INVISIBLE;
-        if (!IsWindowEnabled(form))  // a box is open
-            s |= STATE_SYSTEM_UNAVAILABLE;
-        if (dynamic_cast<TPanel*>(c))
-            s |= STATE_SYSTEM_READONLY;
-        if (dynamic_cast<TButton*>(c)) {
-            s |= STATE_SYSTEM_FOCUSABLE;
-            if (GetFocus() == HwndOf(*c))
-                s |= STATE_SYSTEM_FOCUSED;
-        }
-        number(state, s);
-        return S_OK;
+        return guarded([&]() -> HRESULT {
+            if (!state)
+                return E_POINTER;
+            empty(state);
+            TControl* c = nullptr;
+            if (HRESULT r = controlOf(child, c); r != S_OK)
+                return r;
+            const HWND form = HwndOf(*form_);
+            LONG s = 0;
+            if (!IsWindowVisible(form) || IsIconic(form))
+                s |= STATE_SYSTEM_INVISIBLE;
+            if (!IsWindowEnabled(form))  // a box is open
+                s |= STATE_SYSTEM_UNAVAILABLE;
+            if (dynamic_cast<TPanel*>(c))
+                s |= STATE_SYSTEM_READONLY;
+            if (dynamic_cast<TButton*>(c)) {
+                s |= STATE_SYSTEM_FOCUSABLE;
+                if (GetFocus() == HwndOf(*c))
+                    s |= STATE_SYSTEM_FOCUSED;
+            }
+            number(state, s);
+            return S_OK;
+        });
     }
-    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override { return noText(child, help); }
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
+        return guarded([&]() -> HRESULT { return noText(child, help); });
+    }
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) override {
-        if (!file || !topic)
-            return E_POINTER;
-        *topic = 0;
-        return noText(child, file);
+        return guarded([&]() -> HRESULT {
+            if (!file || !topic)
+                return E_POINTER;
+            *topic = 0;
+            return noText(child, file);
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
-        return noText(child, shortcut);
+        return guarded([&]() -> HRESULT {
+            return noText(child, shortcut);
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
-        if (!focus)
-            return E_POINTER;
-        empty(focus);
-        if (!form_)
-            return CO_E_OBJNOTCONNECTED;
-        const HWND f = GetFocus();
-        if (!f)
-            return S_FALSE;
-        if (f == ownWindow())
-            number(focus, CHILDID_SELF);
-        const std::vector<TControl*> all = children();
-        for (std::size_t i = 0; i < all.size(); ++i)
-            if (HwndOf(*all[i]) == f)
-                number(focus, LONG(i + 1));
-        return focus->vt == VT_EMPTY ? S_FALSE : S_OK;
+        return guarded([&]() -> HRESULT {
+            if (!focus)
+                return E_POINTER;
+            empty(focus);
+            if (!form_)
+                return CO_E_OBJNOTCONNECTED;
+            const HWND f = GetFocus();
+            if (!f)
+                return S_FALSE;
+            if (f == ownWindow())
+                number(focus, CHILDID_SELF);
+            const std::vector<TControl*> all = children();
+            for (std::size_t i = 0; i < all.size(); ++i)
+                if (HwndOf(*all[i]) == f)
+                    number(focus, LONG(i + 1));
+            return focus->vt == VT_EMPTY ? S_FALSE : S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
-        if (!selection)
-            return E_POINTER;
-        empty(selection);
-        return form_ ? S_FALSE : CO_E_OBJNOTCONNECTED;
+        return guarded([&]() -> HRESULT {
+            if (!selection)
+                return E_POINTER;
+            empty(selection);
+            return form_ ? S_FALSE : CO_E_OBJNOTCONNECTED;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
-        if (!action)
-            return E_POINTER;
-        *action = nullptr;
-        TControl* c = nullptr;
-        if (HRESULT r = controlOf(child, c); r != S_OK)
-            return r;
-        if (dynamic_cast<TImage*>(c) || dynamic_cast<TButton*>(c))
-            return answer(action, u"Press");
-        return S_FALSE;
+        return guarded([&]() -> HRESULT {
+            if (!action)
+                return E_POINTER;
+            *action = nullptr;
+            TControl* c = nullptr;
+            if (HRESULT r = controlOf(child, c); r != S_OK)
+                return r;
+            if (dynamic_cast<TImage*>(c) || dynamic_cast<TButton*>(c))
+                return answer(action, u"Press");
+            return S_FALSE;
+        });
     }
     HRESULT STDMETHODCALLTYPE accSelect(LONG, VARIANT child) override {
-        TControl* c = nullptr;
-        const HRESULT r = controlOf(child, c);
-        return r == S_OK ? S_FALSE : r;
+        return guarded([&]() -> HRESULT {
+            TControl* c = nullptr;
+            const HRESULT r = controlOf(child, c);
+            return r == S_OK ? S_FALSE : r;
+        });
     }
     HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
-        if (!left || !top || !width || !height)
-            return E_POINTER;
-        TControl* c = nullptr;
-        if (HRESULT r = controlOf(child, c); r != S_OK)
-            return r;
-        const RECT r = onScreen(c);
-        *left = r.left;
-        *top = r.top;
-        *width = r.right - r.left;
-        *height = r.bottom - r.top;
-        return S_OK;
+        return guarded([&]() -> HRESULT {
+            if (!left || !top || !width || !height)
+                return E_POINTER;
+            TControl* c = nullptr;
+            if (HRESULT r = controlOf(child, c); r != S_OK)
+                return r;
+            const RECT r = onScreen(c);
+            *left = r.left;
+            *top = r.top;
+            *width = r.right - r.left;
+            *height = r.bottom - r.top;
+            return S_OK;
+        });
     }
     // Up, down, left and right by place on the form; next and previous in
     // reading order; the first and last child from the client area itself.
     HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
-        if (!end)
-            return E_POINTER;
-        empty(end);
-        TControl* c = nullptr;
-        if (HRESULT r = controlOf(start, c); r != S_OK)
-            return r;
-        const std::vector<TControl*> all = children();
-        const LONG count = LONG(all.size()), at = start.lVal;
-        const bool self = at == CHILDID_SELF;
-        LONG to = 0;
-        switch (direction) {
-        case NAVDIR_FIRSTCHILD:
-            to = self && count ? 1 : 0;
-            break;
-        case NAVDIR_LASTCHILD:
-            to = self ? count : 0;
-            break;
-        case NAVDIR_NEXT:
-            to = !self && at < count ? at + 1 : 0;
-            break;
-        case NAVDIR_PREVIOUS:
-            to = !self && at > 1 ? at - 1 : 0;
-            break;
-        case NAVDIR_UP:
-        case NAVDIR_DOWN:
-        case NAVDIR_LEFT:
-        case NAVDIR_RIGHT:
-            if (!self)
-                to = idOf(AccessibleNeighbour(*form_, *c, direction == NAVDIR_UP     ? AccessibleDirection::Up
-                                                          : direction == NAVDIR_DOWN ? AccessibleDirection::Down
-                                                          : direction == NAVDIR_LEFT ? AccessibleDirection::Left
-                                                                                     : AccessibleDirection::Right));
-            break;
-        default:
-            return E_INVALIDARG;
-        }
-        if (!to)
-            return S_FALSE;
-        number(end, to);
-        return S_OK;
+        return guarded([&]() -> HRESULT {
+            if (!end)
+                return E_POINTER;
+            empty(end);
+            TControl* c = nullptr;
+            if (HRESULT r = controlOf(start, c); r != S_OK)
+                return r;
+            const std::vector<TControl*> all = children();
+            const LONG count = LONG(all.size()), at = start.lVal;
+            const bool self = at == CHILDID_SELF;
+            LONG to = 0;
+            switch (direction) {
+            case NAVDIR_FIRSTCHILD:
+                to = self && count ? 1 : 0;
+                break;
+            case NAVDIR_LASTCHILD:
+                to = self ? count : 0;
+                break;
+            case NAVDIR_NEXT:
+                to = !self && at < count ? at + 1 : 0;
+                break;
+            case NAVDIR_PREVIOUS:
+                to = !self && at > 1 ? at - 1 : 0;
+                break;
+            case NAVDIR_UP:
+            case NAVDIR_DOWN:
+            case NAVDIR_LEFT:
+            case NAVDIR_RIGHT:
+                if (!self)
+                    to = idOf(AccessibleNeighbour(*form_, *c, direction == NAVDIR_UP     ? AccessibleDirection::Up
+                                                              : direction == NAVDIR_DOWN ? AccessibleDirection::Down
+                                                              : direction == NAVDIR_LEFT ? AccessibleDirection::Left
+                                                                                         : AccessibleDirection::Right));
+                break;
+            default:
+                return E_INVALIDARG;
+            }
+            if (!to)
+                return S_FALSE;
+            number(end, to);
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* hit) override {
-        if (!hit)
-            return E_POINTER;
-        empty(hit);
-        if (!form_)
-            return CO_E_OBJNOTCONNECTED;
-        const POINT p{x, y};
-        RECT r = onScreen(own_);
-        if (!PtInRect(&r, p))
-            return S_FALSE;
-        number(hit, CHILDID_SELF);
-        const std::vector<TControl*> all = children();
-        for (std::size_t i = 0; i < all.size(); ++i)
-            if (r = onScreen(all[i]); PtInRect(&r, p)) {
-                // A control with a window is found as its own object, which
-                // the lookup goes on into.
-                if (IDispatch* object = standardObject(HwndOf(*all[i]), OBJID_WINDOW)) {
-                    hit->vt = VT_DISPATCH;
-                    hit->pdispVal = object;
-                } else {
-                    number(hit, LONG(i + 1));
+        return guarded([&]() -> HRESULT {
+            if (!hit)
+                return E_POINTER;
+            empty(hit);
+            if (!form_)
+                return CO_E_OBJNOTCONNECTED;
+            const POINT p{x, y};
+            RECT r = onScreen(own_);
+            if (!PtInRect(&r, p))
+                return S_FALSE;
+            number(hit, CHILDID_SELF);
+            const std::vector<TControl*> all = children();
+            for (std::size_t i = 0; i < all.size(); ++i)
+                if (r = onScreen(all[i]); PtInRect(&r, p)) {
+                    // A control with a window is found as its own object, which
+                    // the lookup goes on into.
+                    if (IDispatch* object = standardObject(HwndOf(*all[i]), OBJID_WINDOW)) {
+                        hit->vt = VT_DISPATCH;
+                        hit->pdispVal = object;
+                    } else {
+                        number(hit, LONG(i + 1));
+                    }
+                    break;
                 }
-                break;
-            }
-        return S_OK;
+            return S_OK;
+        });
     }
     // A press clicks as the mouse does, and like the mouse does nothing while
     // a box is open. It is posted, so that the client's call returns at once
     // even when the click opens a box: the form runs it when it gets there,
     // and the push button's own click does as the system's object does.
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
-        TControl* c = nullptr;
-        if (HRESULT r = controlOf(child, c); r != S_OK)
-            return r;
-        const HWND form = HwndOf(*form_);
-        BOOL posted = TRUE;
-        if (dynamic_cast<TButton*>(c)) {
-            if (IsWindowEnabled(form))
-                posted = PostMessageW(HwndOf(*c), BM_CLICK, 0, 0);
-        } else if (dynamic_cast<TImage*>(c)) {
-            if (IsWindowEnabled(form))
-                posted = PressMessage() && PostMessageW(form, PressMessage(), WPARAM(child.lVal), 0);
-        } else {
-            return DISP_E_MEMBERNOTFOUND;
-        }
-        return posted ? S_OK : E_FAIL;
+        return guarded([&]() -> HRESULT {
+            TControl* c = nullptr;
+            if (HRESULT r = controlOf(child, c); r != S_OK)
+                return r;
+            const HWND form = HwndOf(*form_);
+            BOOL posted = TRUE;
+            if (dynamic_cast<TButton*>(c)) {
+                if (IsWindowEnabled(form))
+                    posted = PostMessageW(HwndOf(*c), BM_CLICK, 0, 0);
+            } else if (dynamic_cast<TImage*>(c)) {
+                if (IsWindowEnabled(form))
+                    posted = PressMessage() && PostMessageW(form, PressMessage(), WPARAM(child.lVal), 0);
+            } else {
+                return DISP_E_MEMBERNOTFOUND;
+            }
+            return posted ? S_OK : E_FAIL;
+        });
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
@@ -520,8 +572,8 @@ LRESULT AnswerGetObject(TForm& form, WPARAM w, LPARAM l) {
         return 0;
     Native& n = form.Native();
     if (!n.accessible)
-        n.accessible = new ClientAccessible(form, nullptr);
-    return serve(n.accessible, w);
+        n.accessible = new (std::nothrow) ClientAccessible(form, nullptr);
+    return n.accessible ? serve(n.accessible, w) : 0;
 }
 
 LRESULT AnswerGetObject(TPanel& panel, WPARAM w, LPARAM l) {
@@ -529,8 +581,8 @@ LRESULT AnswerGetObject(TPanel& panel, WPARAM w, LPARAM l) {
         return 0;
     Native& n = panel.Native();
     if (!n.accessible)
-        n.accessible = new ClientAccessible(*panel.Parent(), &panel);
-    return serve(n.accessible, w);
+        n.accessible = new (std::nothrow) ClientAccessible(*panel.Parent(), &panel);
+    return n.accessible ? serve(n.accessible, w) : 0;
 }
 
 void ReleaseAccessible(Native& n) {

@@ -7,21 +7,34 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <utility>
 #include <vector>
 
 namespace vcl {
 
 struct TApplication::Impl {
-    bool apartment = false;  // this thread entered one
+    // This thread's entry into its apartment, left once: after the loop, or
+    // when the application goes without having run.
+    bool apartment = false;
+    void leave() {
+        if (std::exchange(apartment, false))
+            CoUninitialize();
+    }
 };
 
 TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) {}
 
-TApplication::~TApplication() { DestroyComponents(); }
+TApplication::~TApplication() {
+    DestroyComponents();
+    impl_->leave();
+}
 
 void TApplication::Initialize() {
     // A single-threaded apartment, in which the objects for assistive
-    // technology are served to other processes.
+    // technology are served to other processes. Entered once however often
+    // this is called, and again after a run has left it. A thread already in
+    // one (S_FALSE) is entered once more and left as often; one in the
+    // multithreaded apartment is not ours to change.
     if (!impl_->apartment)
         impl_->apartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
@@ -49,9 +62,7 @@ void TApplication::Run() {
     // The window and its controls go first.
     mainForm_ = nullptr;
     DestroyComponents();
-    if (impl_->apartment)
-        CoUninitialize();
-    impl_->apartment = false;
+    impl_->leave();
 }
 
 String TApplication::Title() const {
@@ -80,10 +91,9 @@ namespace {
 std::wstring refusedClass;
 bool refusedAtRegistration = false;
 
-[[noreturn]] void raiseLastError(const char16_t* what) {
-    const DWORD code = GetLastError();
-    throw EOutOfResources(what + (u". " + ReasonText(SystemText(code))));
-}
+// The call's own reason: the error is cleared before it, since a call that
+// fails without setting one would otherwise report an older one.
+[[noreturn]] void raiseLastError(const char16_t* what) { throw EOutOfResources(FailureText(what, GetLastError())); }
 }  // namespace
 
 void SetWindowFailure(const std::wstring& className, bool atRegistration) {
@@ -96,6 +106,7 @@ void RegisterWindowClass(const WNDCLASSEXW& wc) {
     if (refusedAtRegistration && refusedClass == wc.lpszClassName)
         asked.cbSize = 0;  // a class the system refuses
     // Already there: made by an earlier try whose window could not be made.
+    SetLastError(ERROR_SUCCESS);
     if (!RegisterClassExW(&asked) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         raiseLastError(u"Cannot register a window class");
 }
@@ -104,6 +115,7 @@ HWND MakeWindow(DWORD exStyle, const wchar_t* cls, DWORD style, int x, int y, in
                 HMENU menu) {
     if (!refusedAtRegistration && refusedClass == cls)
         cls = L"MemoryGameNoSuchClass";  // a window the system cannot make
+    SetLastError(ERROR_SUCCESS);
     const HWND h = CreateWindowExW(exStyle, cls, L"", style, x, y, width, height, parent, menu, Instance(), nullptr);
     if (!h)
         raiseLastError(u"Cannot create a window");
@@ -122,6 +134,10 @@ std::uint32_t ClockSeed() {
     if (QueryPerformanceCounter(&counter))
         return static_cast<std::uint32_t>(counter.QuadPart);
     return GetTickCount();
+}
+
+String FailureText(const String& what, DWORD code) {
+    return what + u". " + (code ? ReasonText(SystemText(code)) : String(u"The system gave no reason"));
 }
 
 String SystemText(DWORD code) {

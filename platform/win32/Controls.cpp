@@ -84,6 +84,19 @@ LRESULT CALLBACK buttonProc(HWND h, UINT m, WPARAM w, LPARAM l, UINT_PTR, DWORD_
     }
     if (m == WM_CHAR && (w == L'\r' || w == L'\n'))
         return 0;
+    if (m == WM_THEMECHANGED) {
+        // The theme has its own margins: the captions are fitted again once
+        // the button has opened its new theme data. The system tells the
+        // form before its controls, so the form cannot do it.
+        const LRESULT r = DefSubclassProc(h, m, w, l);
+        if (auto* button = ownerOf<TButton>(h))
+            try {
+                button->Parent()->RefitFonts();
+            } catch (...) {
+                ShowCurrentException();
+            }
+        return r;
+    }
     return DefSubclassProc(h, m, w, l);
 }
 

@@ -52,12 +52,24 @@ HWND BoxOwner() {
     // that the process was started with, and come up hidden or minimized.
     if (TForm* main = Application->MainForm())
         return HwndOf(*main);
-    static const HWND own =
-        CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, Instance(), nullptr);
+    // Made at the first box that needs it; one the system does not make is
+    // raised, and tried again at the next box.
+    static HWND own = nullptr;
+    if (!own || !IsWindow(own))
+        own = MakeWindow(0, L"Static", WS_POPUP, 0, 0, 0, 0, nullptr);
     return own;
 }
 
 namespace {
+
+// A box whose owner is not on the screen (the layer's own window, or a main
+// window not shown yet) is not brought in front of other programs' windows by
+// its owner's being active: it is brought to the foreground itself.
+bool ownerHidden(HWND owner) { return !IsWindowVisible(owner); }
+void comeForward(HWND box) {
+    if (ownerHidden(GetWindow(box, GW_OWNER)))
+        SetForegroundWindow(box);
+}
 
 // The system's message box makes its window out of reach of its caller: it is
 // seen as it is made.
@@ -107,6 +119,7 @@ HRESULT CALLBACK taskDialogEvent(HWND box, UINT event, WPARAM, LPARAM, LONG_PTR)
     if (event == TDN_CREATED) {
         OpenBox::made(box);
         centreOnScreen(box);
+        comeForward(box);
     }
     return S_OK;
 }
@@ -146,6 +159,7 @@ INT_PTR CALLBACK ownBoxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         const int ow = client.right - client.left, oh = client.bottom - client.top;
         SetWindowPos(h, nullptr, 0, 0, ow, oh, SWP_NOZORDER | SWP_NOMOVE);
         centreOnScreen(h);
+        comeForward(h);
         return TRUE;
     }
     case WM_COMMAND:
@@ -227,7 +241,7 @@ std::vector<WORD> ownBoxTemplate() {
 // The system's message box, as the box open now.
 void systemBox(HWND parent, const std::wstring& title, const std::wstring& text, UINT type) {
     boxHook = SetWindowsHookExW(WH_CBT, seeBox, nullptr, GetCurrentThreadId());
-    MessageBoxW(parent, text.c_str(), title.c_str(), type);
+    MessageBoxW(parent, text.c_str(), title.c_str(), type | (ownerHidden(parent) ? MB_SETFOREGROUND : 0));
     if (boxHook) {
         UnhookWindowsHookEx(boxHook);
         boxHook = nullptr;

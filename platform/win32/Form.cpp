@@ -66,7 +66,7 @@ bool fontSetting(WPARAM w, LPARAM l) {
     }
 }
 
-LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+LRESULT handle(HWND h, UINT m, WPARAM w, LPARAM l) {
     TForm* f = formOf(h);
     if (!f)
         return DefWindowProcW(h, m, w, l);
@@ -112,12 +112,19 @@ LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             // A window manager that gives a restored window the place it kept
             // from before (X11's, under Wine) puts it back over the work area it
             // was placed on since: it goes to the new one. Anywhere else than
-            // the two, it has been moved on purpose.
-            if (n.restoring && sameRect(n.normal, n.before) && !sameRect(n.before, n.restoreTo))
-                SetWindowPos(h, nullptr, n.restoreTo.left, n.restoreTo.top, n.restoreTo.right - n.restoreTo.left,
-                             n.restoreTo.bottom - n.restoreTo.top, SWP_NOZORDER | SWP_NOACTIVATE);
-            else if (n.restoring && !sameRect(n.normal, n.restoreTo))
-                n.restoring = false;
+            // the two, it has been moved on purpose, and the restore is over.
+            if (n.restoring != Native::Restoring::No) {
+                n.restoring = Native::Restoring::Restored;
+                if (sameRect(n.normal, n.before) && !sameRect(n.before, n.restoreTo))
+                    SetWindowPos(h, nullptr, n.restoreTo.left, n.restoreTo.top, n.restoreTo.right - n.restoreTo.left,
+                                 n.restoreTo.bottom - n.restoreTo.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                else if (!sameRect(n.normal, n.restoreTo))
+                    n.restoring = Native::Restoring::No;
+            }
+        } else if (n.restoring == Native::Restoring::Restored) {
+            // Maximized or minimized again: that restore is over, and the
+            // window manager keeps the place it has now.
+            n.restoring = Native::Restoring::No;
         }
         return r;
     }
@@ -185,10 +192,6 @@ LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         if (const HWND t = focusTarget(h, n.focus))
             SetFocus(t);
         return 0;
-    case WM_THEMECHANGED:
-        // A push button's theme has its own margins.
-        f->RefitFonts();
-        break;
     case WM_SETTINGCHANGE:
         if (fontSetting(w, l))
             f->RefitFonts();
@@ -214,6 +217,18 @@ LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         break;
     }
     return DefWindowProcW(h, m, w, l);
+}
+
+// What a message's handling raises (a refit that runs out of memory, for one)
+// is shown in the error box, as an event handler's is: it never unwinds
+// through the system.
+LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    try {
+        return handle(h, m, w, l);
+    } catch (...) {
+        ShowCurrentException();
+        return 0;
+    }
 }
 
 const wchar_t* formClass() {
@@ -307,16 +322,16 @@ void PlaceOnWorkArea(HWND form) {
         wp.showCmd = IsWindowVisible(form) ? SW_SHOWNA : SW_HIDE;
         if (f) {
             detail::Native& n = f->Native();
-            if (!n.restoring)
+            if (n.restoring != Native::Restoring::Placed)
                 n.before = n.normal;
             n.restoreTo = area;
-            n.restoring = true;
+            n.restoring = Native::Restoring::Placed;
         }
         SetWindowPlacement(form, &wp);
         return;
     }
     if (f)
-        f->Native().restoring = false;
+        f->Native().restoring = Native::Restoring::No;
     SetWindowPos(form, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -342,7 +357,8 @@ void ShowForm(TForm& form, int command) {
     // (SW_RESTORE neither is replaced nor uses it up). This show uses it up, so
     // that no later window is given it; the state asked for is then set again
     // where the window came up in another.
-    ShowWindow(h, firstShowGiven ? std::exchange(firstShowGiven, 0) : command);
+    const bool replaced = firstShowGiven && (command == SW_SHOWNORMAL || command == SW_SHOW || command == SW_SHOWDEFAULT);
+    ShowWindow(h, replaced ? std::exchange(firstShowGiven, 0) : command);
     if (!shownAs(h, command)) {
         ShowWindow(h, command);
         // Restored from minimized, a window is not always activated with it.
@@ -373,7 +389,7 @@ TForm::TForm(TComponent* AOwner) : TComponent(AOwner), native_(new detail::Nativ
     native_->hwnd = h;
     RECT client;
     GetClientRect(h, &client);
-    native_->designed = {client.right, client.bottom};
+    native_->designedHeight = client.bottom;
     designClientWidth(client.right);
     SetColor(color_);
     SetFont(font_);
@@ -422,7 +438,7 @@ void TForm::SetFont(TFont f) {
 // kept: the window is not resized for nothing.
 int TForm::GetClientWidth() const {
     if (!native_->everShown)
-        return native_->designed.cx;
+        return DesignedClientWidth();
     RECT r;
     GetClientRect(native_->hwnd, &r);
     return r.right;
@@ -430,16 +446,17 @@ int TForm::GetClientWidth() const {
 
 int TForm::GetClientHeight() const {
     if (!native_->everShown)
-        return native_->designed.cy;
+        return native_->designedHeight;
     RECT r;
     GetClientRect(native_->hwnd, &r);
     return r.bottom;
 }
 
 namespace {
+// Until the form is first shown, the width is only the form's designed one.
 void setClientSize(detail::Native& n, int w, int hgt) {
     if (!n.everShown) {
-        n.designed = {w, hgt};
+        n.designedHeight = hgt;
         return;
     }
     RECT r{0, 0, w, hgt};

@@ -68,6 +68,22 @@ constexpr BYTE kSerifSquareCove = 4, kSerifSquare = 6, kSerifLastSerif = 10, kSe
 constexpr BYTE kProportionModern = 3, kProportionEvenWidth = 4, kProportionExtended = 5, kProportionCondensed = 6,
                kProportionVeryExtended = 7, kProportionVeryCondensed = 8, kProportionMonospaced = 9;
 
+// The OS/2 table's family classes (the high byte of sFamilyClass).
+constexpr int kClassSlabSerif = 5, kClassReserved = 6, kClassFreeformSerif = 7, kClassSans = 8, kClassOrnamental = 9,
+              kClassScript = 10, kClassSymbolic = 12;
+
+// The family class of the font selected into a device context, from its
+// OS/2 table (0, none, where it has no such table or one too short to hold it).
+int familyClassOf(HDC dc) {
+    constexpr DWORD kOs2 = 'O' | 'S' << 8 | '/' << 16 | DWORD('2') << 24;  // the tag's bytes in file order
+    constexpr DWORD kAt = 30;                                               // sFamilyClass, big-endian
+    const DWORD length = GetFontData(dc, kOs2, 0, nullptr, 0);
+    BYTE value[2] = {};
+    if (length == GDI_ERROR || length < kAt + sizeof value || GetFontData(dc, kOs2, kAt, value, sizeof value) != sizeof value)
+        return 0;
+    return value[0];
+}
+
 // Windows offers no faces by kind: they are asked of GDI by their traits, its
 // family and pitch, their PANOSE numbers or their text metrics, and whether
 // they draw the text's characters.
@@ -104,26 +120,37 @@ public:
     }
 
     // Every family in the font's character set, once; those of the kind's
-    // generic family (Swiss or Roman, by GDI's family or PANOSE's serifs),
+    // generic family (Swiss or Roman, by GDI's family, PANOSE's serifs or the
+    // OS/2 class),
     // proportional, of a weight for text; a slab's square serifs first.
     std::vector<Face> OfKind(FaceKind kind, const TFont& font, bool other) override {
-        auto& all = families_[font.Charset];
-        if (!all) {
-            all = std::make_unique<std::vector<Family>>();
-            LOGFONTW lf{};
-            lf.lfCharSet = font.Charset;
-            EnumFontFamiliesExW(dc(), &lf, noteFamily, reinterpret_cast<LPARAM>(all.get()), 0);
-        }
         const Generic generic = kind == FaceKind::SlabSerif ? Generic::Serif : Generic::Sans;
         const Width width = kind == FaceKind::CondensedSans ? Width::Narrow : Width::Normal;
         std::vector<const Family*> found;
-        for (Family& f : *all)
+        for (Family& f : families(font))
             if (f.weight >= FW_LIGHT && f.weight <= FW_SEMIBOLD && forText(f, font) && f.generic == generic &&
                 (f.width == width) != other)
                 found.push_back(&f);
         std::stable_sort(found.begin(), found.end(), [&](const Family* a, const Family* b) {
             return kind == FaceKind::SlabSerif && a->squareSerifs && !b->squareSerifs;
         });
+        std::vector<Face> faces;
+        for (const Family* f : found)
+            faces.push_back({Narrow(f->name.c_str())});
+        return faces;
+    }
+
+    // Faces for text of which neither the family, PANOSE nor the OS/2 class
+    // tells a generic family (Wine's URW and Roboto faces, for some), those of
+    // the kind's width first.
+    std::vector<Face> Unclassified(FaceKind kind, const TFont& font) override {
+        const Width width = kind == FaceKind::CondensedSans ? Width::Narrow : Width::Normal;
+        std::vector<const Family*> found;
+        for (Family& f : families(font))
+            if (f.weight >= FW_LIGHT && f.weight <= FW_SEMIBOLD && forText(f, font) && f.generic == Generic::None)
+                found.push_back(&f);
+        std::stable_sort(found.begin(), found.end(),
+                         [&](const Family* a, const Family* b) { return a->width == width && b->width != width; });
         std::vector<Face> faces;
         for (const Family* f : found)
             faces.push_back({Narrow(f->name.c_str())});
@@ -149,6 +176,18 @@ private:
         return dc_;
     }
 
+    // Every family in the font's character set, enumerated once.
+    std::vector<Family>& families(const TFont& font) {
+        auto& all = families_[font.Charset];
+        if (!all) {
+            all = std::make_unique<std::vector<Family>>();
+            LOGFONTW lf{};
+            lf.lfCharSet = font.Charset;
+            EnumFontFamiliesExW(dc(), &lf, noteFamily, reinterpret_cast<LPARAM>(all.get()), 0);
+        }
+        return *all;
+    }
+
     // Scalable, upright unless the font is italic, and a face for text.
     bool forText(Family& f, const TFont& font) {
         if ((f.type & RASTER_FONTTYPE) || (f.italic && !(font.Style & fsItalic)))
@@ -158,7 +197,7 @@ private:
     }
 
     // What a font made in the family says of it: its glyphs, its PANOSE
-    // numbers and its average width.
+    // numbers, its OS/2 class and its average width.
     void measure(Family& f, const TFont& font) {
         if (f.measured)
             return;
@@ -181,6 +220,7 @@ private:
             if (GetOutlineTextMetricsW(dc(), size, otm))
                 panose = otm->otmPanoseNumber;
         }
+        const int familyClass = familyClassOf(dc());
         SelectObject(dc(), old);
         DeleteObject(made);
 
@@ -189,7 +229,8 @@ private:
                            panose.bProportion == kProportionMonospaced;
         // PANOSE names the kind of a Latin text face; a face that says it is
         // hand-written, decorative or pictorial is none for text.
-        const bool notText = family == FF_SCRIPT || family == FF_DECORATIVE ||
+        const bool notText = family == FF_SCRIPT || family == FF_DECORATIVE || familyClass == kClassOrnamental ||
+                             familyClass == kClassScript || familyClass == kClassSymbolic ||
                              (panose.bFamilyType != 0 && panose.bFamilyType != 1 && panose.bFamilyType != kPanoseLatinText);
         f.text = all && !notText && !fixed;
         const bool latin = panose.bFamilyType == kPanoseLatinText;
@@ -198,7 +239,14 @@ private:
             f.generic = Generic::Sans;
         else if (family == FF_ROMAN || (latin && panose.bSerifStyle >= 2 && panose.bSerifStyle <= kSerifLastSerif))
             f.generic = Generic::Serif;
-        f.squareSerifs = latin && panose.bSerifStyle >= kSerifSquareCove && panose.bSerifStyle <= kSerifSquare;
+        // Where neither says anything, the class the face's maker gave it.
+        if (f.generic == Generic::None && familyClass == kClassSans)
+            f.generic = Generic::Sans;
+        else if (f.generic == Generic::None && familyClass >= 1 && familyClass <= kClassFreeformSerif &&
+                 familyClass != kClassReserved)
+            f.generic = Generic::Serif;
+        f.squareSerifs = (latin && panose.bSerifStyle >= kSerifSquareCove && panose.bSerifStyle <= kSerifSquare) ||
+                         familyClass == kClassSlabSerif;
         switch (latin ? panose.bProportion : 0) {
         case kProportionCondensed:
         case kProportionVeryCondensed: f.width = Width::Narrow; break;

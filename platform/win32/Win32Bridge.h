@@ -29,9 +29,12 @@ struct Native {
     RECT normal{};               // its rectangle when it was last neither maximized nor minimized
     // Placed while maximized or minimized: where it goes when it is restored,
     // and where it was before, which a window manager may still hold for it.
+    // The restore lasts from that placement (Placed) through its first
+    // restored places (Restored) until the window is moved elsewhere, or
+    // maximized or minimized again.
     RECT restoreTo{}, before{};
-    bool restoring = false;
-    SIZE designed{};             // its client size until it is first shown, which places it
+    enum class Restoring { No, Placed, Restored } restoring = Restoring::No;
+    int designedHeight = 0;      // its client height until it is first shown, which places it (the width is the form's)
     bool everShown = false;
     IAccessible* accessible = nullptr;  // a form's or a panel's, made at a client's first question
     ~Native();
@@ -110,5 +113,8 @@ inline constexpr int kOwnBoxTextId = 100;
 
 // The system's text for an error code, trailing blanks and periods left as they are.
 String SystemText(DWORD code);
+// What failed, and the system's reason (its error code), or that it gave none
+// (0, which the system's text would call a success).
+String FailureText(const String& what, DWORD code);
 
 }  // namespace vcl::detail

@@ -42,7 +42,7 @@ if(MEMORYGAME_XTOOL)
     RESOURCE_LOCK wine_prefix ENVIRONMENT "MEMORYGAME_REFUSALS=1")
   # Each caption whole on a machine with only one set of fonts, which Wine reads
   # too: a prefix of its own for each set, as Wine keeps what it knows of fonts.
-  foreach(set dejavu liberation urw roboto faces unlisted bitmap empty)
+  foreach(set dejavu liberation urw roboto faces unlisted unclassified bitmap empty)
     add_test(NAME wine_fonts_${set} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fontset.sh ${set}
              ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL} $<TARGET_FILE:test_win32>
              "--test-case=captions*")

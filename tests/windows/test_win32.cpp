@@ -30,10 +30,30 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
+
+// While armed, the next allocation fails, once: what running out of memory
+// does where it happens. The program's code is linked in, and allocates here.
+namespace {
+bool failNextAllocation = false;
+}
+void* operator new(std::size_t size) {
+    if (std::exchange(failNextAllocation, false))
+        throw std::bad_alloc();
+    if (void* p = HeapAlloc(GetProcessHeap(), 0, size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    if (p)
+        HeapFree(GetProcessHeap(), 0, p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 using namespace vcl;
 using detail::HwndOf;
@@ -367,14 +387,17 @@ DWORD runAlone(const std::wstring& testCase, const wchar_t* variable, const std:
     return code;
 }
 
+// The thread set up as the program's start-up sets it up. Asked again before
+// each test that needs it: a run of the application leaves its apartment.
+void ensureInitialized() { Application->Initialize(); }
+
 // The game's window made as the program makes it, the application's first
 // form and so its main window; shown and active. At the end it is closed as the
 // player closes it, which ends the application's loop and frees it.
 struct Window {
     TForm1* form = nullptr;
     Window() {
-        static const bool initialized = (Application->Initialize(), true);
-        (void)initialized;
+        ensureInitialized();
         resetGameState();
         Application->CreateForm(Form1);
         form = Form1;
@@ -664,8 +687,7 @@ TEST_CASE("shown on the work area; placed again only when the primary work area 
 // stands in for the system). Whatever that first show gave, the window ends as
 // it was asked to be shown: normal and active.
 TEST_CASE("shown normal and active, whatever the system gave the first show") {
-    static const bool initialized = (Application->Initialize(), true);
-    (void)initialized;
+    ensureInitialized();
     const struct {
         const char* what;
         int given;
@@ -689,11 +711,73 @@ TEST_CASE("shown normal and active, whatever the system gave the first show") {
     }
 }
 
+// The sizes each window has been given (SIZE_MINIMIZED, SIZE_MAXIMIZED, ...)
+// while one of these lives.
+class SizesSeen {
+public:
+    SizesSeen() {
+        current = this;
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, watch, nullptr, GetCurrentThreadId());
+    }
+    ~SizesSeen() {
+        UnhookWindowsHookEx(hook_);
+        current = nullptr;
+    }
+    SizesSeen(const SizesSeen&) = delete;
+    SizesSeen& operator=(const SizesSeen&) = delete;
+    bool had(HWND h, WPARAM size) const {
+        const auto it = seen_.find(h);
+        return it != seen_.end() && std::find(it->second.begin(), it->second.end(), size) != it->second.end();
+    }
+
+private:
+    static LRESULT CALLBACK watch(int code, WPARAM w, LPARAM l) {
+        const auto* c = reinterpret_cast<const CWPRETSTRUCT*>(l);
+        if (code == HC_ACTION && current && c->message == WM_SIZE)
+            current->seen_[c->hwnd].push_back(c->wParam);
+        return CallNextHookEx(nullptr, code, w, l);
+    }
+    static inline SizesSeen* current = nullptr;
+    HHOOK hook_ = nullptr;
+    std::map<HWND, std::vector<WPARAM>> seen_;
+};
+
+// Only a first SW_SHOWNORMAL, SW_SHOW or SW_SHOWDEFAULT is given the
+// launcher's value (the test stands in for the system, as above); a show of
+// another command neither is given it nor uses it up, and the next show that
+// is given it passes through that state.
+TEST_CASE("the launcher's show value goes to the first plain show only") {
+    ensureInitialized();
+    const struct {
+        const char* what;
+        int asked, given;
+        WPARAM givenSize;  // what the window passes through when it is given the value
+        bool replaced;
+    } rows[] = {
+        {"a normal show", SW_SHOWNORMAL, SW_SHOWMINIMIZED, SIZE_MINIMIZED, true},
+        {"a maximized show", SW_SHOWMAXIMIZED, SW_SHOWMINIMIZED, SIZE_MINIMIZED, false},
+        {"a minimized show without activation", SW_SHOWMINNOACTIVE, SW_SHOWMAXIMIZED, SIZE_MAXIMIZED, false},
+    };
+    for (const auto& row : rows) {
+        INFO(std::string(row.what));
+        resetGameState();
+        SizesSeen sizes;
+        TForm1 form(nullptr);
+        detail::SetFirstShowGiven(row.given);
+        detail::ShowForm(form, row.asked);
+        CHECK(sizes.had(HwndOf(form), row.givenSize) == row.replaced);
+        // Not used up: the next normal show is given it.
+        TForm1 next(nullptr);
+        detail::ShowForm(next, SW_SHOWNORMAL);
+        CHECK(sizes.had(HwndOf(next), row.givenSize) == !row.replaced);
+        detail::SetFirstShowGiven(0);
+    }
+}
+
 // A form hidden while maximized keeps its state, and is shown only once its
 // shown event has run.
 TEST_CASE("a form shown again after it was hidden maximized comes up after its shown event") {
-    static const bool initialized = (Application->Initialize(), true);
-    (void)initialized;
+    ensureInitialized();
     resetGameState();
     TForm1 form(nullptr);
     detail::ShowForm(form, SW_SHOWMAXIMIZED);
@@ -711,8 +795,7 @@ TEST_CASE("a form shown again after it was hidden maximized comes up after its s
 // up hidden; each has one.
 TEST_CASE("a box always has an owner: the main window before it is shown, else one of the layer's own") {
     PictureSet pictures;
-    static const bool initialized = (Application->Initialize(), true);
-    (void)initialized;
+    ensureInitialized();
     HWND owner = nullptr;
     bool ownerVisible = true;
     BoxEvents events([&](HWND box) {
@@ -999,6 +1082,10 @@ TEST_CASE("captions fit on this machine's fonts" * doctest::skip(!std::getenv("M
         {"faces", "Liberation Sans", 1, "Liberation Sans", "Liberation Sans"},
         // Faces that no table names: the one GDI tells is a serif, and narrow.
         {"unlisted", "DejaVu Serif Condensed", 1, "DejaVu Serif Condensed", "DejaVu Serif Condensed"},
+        // Faces GDI tells nothing of (no PANOSE, family or OS/2 class): the
+        // first of them, of the kind's width first; where none fits, the one
+        // that keeps the most of its size.
+        {"unclassified", "P052", 1, "URW Gothic", "URW Gothic"},
         // No face for text at all: the layout's own names, for the system to
         // draw as it can.
         {"bitmap", "Nueva Std Cond", -1, "Rockwell", "Tahoma"},
@@ -1072,7 +1159,67 @@ TEST_CASE("captions keep their face at every width" * doctest::skip(!std::getenv
     CHECK(-logFontOf(*f.Panel1).lfHeight == 19);
 }
 
-TEST_CASE("a change of theme or of the system's fonts fits the captions again, in the faces chosen") {
+// Run in a process of its own by the test below, with visual styles on and
+// the program's manifest in effect (the system's themed controls).
+TEST_CASE("a change of theme in a process of its own" * doctest::skip(!std::getenv("MEMORYGAME_THEMED"))) {
+    const char* source = std::getenv("MEMORYGAME_MANIFEST");
+    REQUIRE(source);
+    const std::wstring manifest(source, source + std::strlen(source));
+    ACTCTXW context{};
+    context.cbSize = sizeof context;
+    context.lpSource = manifest.c_str();
+    const HANDLE manifested = CreateActCtxW(&context);
+    REQUIRE(manifested != INVALID_HANDLE_VALUE);
+    ULONG_PTR cookie = 0;
+    REQUIRE(ActivateActCtx(manifested, &cookie));
+    Window w;
+    TForm1& f = *w.form;
+    const HWND button = HwndOf(*f.Button1);
+    REQUIRE(GetWindowTheme(button) != nullptr);
+    auto pixels = [&] { return -logFontOf(*f.Button1).lfHeight; };
+    bool sizesDiffer = false;
+    for (int width = 60; width <= 110; width += 3) {
+        INFO(width << " px wide");
+        f.Button1->Width = width;
+        const LONG themed = pixels();
+        f.RefitFonts();
+        REQUIRE(pixels() == themed);  // fitted to the themed look
+        // Told as the system tells it: the form, then the button (SetWindowTheme
+        // tells the button itself).
+        SendMessageW(w.hwnd(), WM_THEMECHANGED, 0, 0);
+        SetWindowTheme(button, nullptr, L"Toolbar");  // another look
+        REQUIRE(GetWindowTheme(button) != nullptr);
+        const LONG other = pixels();
+        // As fitted as a fit made now, in the look the button has.
+        f.RefitFonts();
+        CHECK(pixels() == other);
+        sizesDiffer = sizesDiffer || other != themed;
+        SendMessageW(w.hwnd(), WM_THEMECHANGED, 0, 0);
+        SetWindowTheme(button, nullptr, nullptr);
+        REQUIRE(GetWindowTheme(button) != nullptr);
+        CHECK(pixels() == themed);
+    }
+    CHECK(sizesDiffer);
+}
+
+// The system tells each window of a change of theme, the form before its
+// controls; a push button's theme has margins of its own. Between the
+// button's own look and one of other margins (a toolbar's, with none), its
+// caption is fitted again once the button has taken up its new look: at some
+// width of the button the two looks give its caption different sizes. Visual
+// styles are read as a program starts: in a process of its own.
+TEST_CASE("a change of theme fits the button's caption to the button's new look") {
+    const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager";
+    wchar_t before[8] = L"1";
+    DWORD size = sizeof before;
+    RegGetValueW(HKEY_CURRENT_USER, key, L"ThemeActive", RRF_RT_REG_SZ, nullptr, before, &size);
+    REQUIRE(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ThemeActive", REG_SZ, L"1", DWORD(2 * sizeof(wchar_t))) ==
+            ERROR_SUCCESS);
+    CHECK(runAlone(L"a change of theme in a process of its own", L"MEMORYGAME_THEMED", L"1") == 0);
+    RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ThemeActive", REG_SZ, before, DWORD((wcslen(before) + 1) * sizeof(wchar_t)));
+}
+
+TEST_CASE("a change of the system's fonts fits the captions again, in the faces chosen") {
     Window w;
     TForm1& f = *w.form;
     const std::wstring face = logFontOf(*f.Button1).lfFaceName;
@@ -1083,7 +1230,6 @@ TEST_CASE("a change of theme or of the system's fonts fits the captions again, i
         const wchar_t* area;
         bool refits;
     } rows[] = {
-        {"the theme", WM_THEMECHANGED, 0, nullptr, true},
         {"the system's fonts", WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, nullptr, true},
         {"how fonts are smoothed", WM_SETTINGCHANGE, SPI_SETFONTSMOOTHINGTYPE, nullptr, true},
         {"the window metrics", WM_SETTINGCHANGE, 0, L"WindowMetrics", true},
@@ -1102,8 +1248,7 @@ TEST_CASE("a change of theme or of the system's fonts fits the captions again, i
 }
 
 TEST_CASE("the timer ticks through the message loop, once an interval after it is enabled") {
-    static const bool initialized = (Application->Initialize(), true);
-    (void)initialized;
+    ensureInitialized();
     TTimer t(nullptr);
     int ticks = 0;
     std::chrono::steady_clock::time_point first;
@@ -1466,11 +1611,6 @@ constexpr LONG kPanel = 1, kButton = 14;
 LONG cardId(int row, int column) { return 2 + (row - 1) * 4 + (column - 1); }
 const int kNumbers[12] = {1, 11, 10, 12, 6, 7, 8, 9, 2, 3, 4, 5};  // the cards' numbers row by row
 
-void ensureInitialized() {
-    static const bool initialized = (Application->Initialize(), true);
-    (void)initialized;
-}
-
 // What a screen reader finds through the window's answer to WM_GETOBJECT:
 // the panel's caption, the cards in reading order (graphics named by their
 // place, described by what they show, pressed as the mouse clicks them) and
@@ -1605,7 +1745,7 @@ TEST_CASE("a screen reader moves by rows and columns, and by reading order") {
         {"right from row 3, card 4", cardId(3, 4), NAVDIR_RIGHT, S_FALSE, 0},
         {"left from row 1, card 2", cardId(1, 2), NAVDIR_LEFT, S_OK, cardId(1, 1)},
         {"left from row 2, card 1", cardId(2, 1), NAVDIR_LEFT, S_FALSE, 0},
-        {"left from the button to the nearer row", kButton, NAVDIR_LEFT, S_OK, cardId(1, 4)},
+        {"left from the button, beside two rows: the first of them", kButton, NAVDIR_LEFT, S_OK, cardId(1, 4)},
         {"up from the button", kButton, NAVDIR_UP, S_OK, kPanel},
         {"down from the button", kButton, NAVDIR_DOWN, S_FALSE, 0},
         {"next from the panel", kPanel, NAVDIR_NEXT, S_OK, cardId(1, 1)},
@@ -1633,6 +1773,46 @@ TEST_CASE("a screen reader moves by rows and columns, and by reading order") {
             CHECK(end.vt == VT_EMPTY);
         }
     }
+}
+
+// Running out of memory while the window handles a message, or while it
+// answers a screen reader, raises nothing into the system: the window's
+// handling shows the error box, as an event handler's failure does, and a
+// reader's call is answered E_OUTOFMEMORY.
+TEST_CASE("running out of memory in a refit or in a screen reader's call raises nothing through the system") {
+    Window w;
+    BoxCloser boxes(w.hwnd());
+    failNextAllocation = true;
+    SendMessageW(w.hwnd(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+    REQUIRE(!std::exchange(failNextAllocation, false));  // the refit allocated, and that failed
+    REQUIRE(boxes.seen.size() == 1);
+    CHECK(utf8(boxes.seen[0].message) == "Out of memory.");
+    checkCaptionWhole(*w.form->Button1, *w.form, true);  // the next refit is whole again
+    Reader acc(w.hwnd());
+    const struct {
+        const char* what;
+        std::function<HRESULT()> call;
+    } calls[] = {
+        {"the children counted", [&] { LONG n = 0; return acc->get_accChildCount(&n); }},
+        {"a card's name", [&] { BSTR b = nullptr; return acc->get_accName(child(cardId(2, 3)), &b); }},
+        {"a navigation", [&] { VARIANT end{}; return acc->accNavigate(NAVDIR_DOWN, child(cardId(1, 1)), &end); }},
+        {"a point looked up", [&] {
+             VARIANT hit{};
+             const RECT r = windowRect(w.hwnd());
+             return acc->accHitTest(r.left + 100, r.top + 200, &hit);
+         }},
+    };
+    for (const auto& c : calls) {
+        INFO(std::string(c.what));
+        failNextAllocation = true;
+        const HRESULT r = c.call();
+        const bool allocated = !std::exchange(failNextAllocation, false);
+        REQUIRE(allocated);
+        CHECK(r == E_OUTOFMEMORY);
+    }
+    LONG count = 0;
+    CHECK(acc->get_accChildCount(&count) == S_OK);
+    CHECK(count == 14);
 }
 
 // A point lookup goes by the window under the point: the panel is a window of
@@ -1986,13 +2166,23 @@ private:
 
 // Run in a process of its own by the test below: a window that was never
 // activated, with this thread in the apartment the program's start-up enters
-// ("entered"), or in none ("none").
+// ("entered"), in it again after a run has left it ("again"), or in none
+// ("none").
 TEST_CASE("a window never activated, in a process of its own" * doctest::skip(!std::getenv("MEMORYGAME_APARTMENT"))) {
     const std::string apartment = std::getenv("MEMORYGAME_APARTMENT");
-    if (apartment == "entered")
-        Application->Initialize();
     APTTYPE type{};
     APTTYPEQUALIFIER qualifier{};
+    if (apartment == "again") {
+        // Asked twice, it is entered once: a run (straight through, with no
+        // main form) leaves it; asked again, it is entered again.
+        Application->Initialize();
+        Application->Initialize();
+        REQUIRE(CoGetApartmentType(&type, &qualifier) == S_OK);
+        Application->Run();
+        CHECK(CoGetApartmentType(&type, &qualifier) == CO_E_NOTINITIALIZED);
+    }
+    if (apartment != "none")
+        Application->Initialize();
     const HRESULT inOne = CoGetApartmentType(&type, &qualifier);
     resetGameState();
     TForm1 form(nullptr);
@@ -2001,7 +2191,7 @@ TEST_CASE("a window never activated, in a process of its own" * doctest::skip(!s
     REQUIRE(IsIconic(h));
     REQUIRE(GetActiveWindow() != h);
     const LRESULT answer = SendMessageW(h, WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT));
-    if (apartment == "entered") {
+    if (apartment != "none") {
         CHECK(inOne == S_OK);
         CHECK((type == APTTYPE_MAINSTA || type == APTTYPE_STA));
         REQUIRE(answer > 0);
@@ -2023,7 +2213,7 @@ TEST_CASE("a window never activated, in a process of its own" * doctest::skip(!s
 TEST_CASE("a window that was never activated serves its object, in its process and to others" *
           doctest::skip(!std::getenv("MEMORYGAME_EXE"))) {
     ensureInitialized();
-    for (const wchar_t* apartment : {L"entered", L"none"}) {
+    for (const wchar_t* apartment : {L"entered", L"again", L"none"}) {
         INFO("in a process of its own, apartment " << utf8(std::wstring(apartment)));
         CHECK(runAlone(L"a window never activated*", L"MEMORYGAME_APARTMENT", apartment) == 0);
     }
@@ -2240,8 +2430,7 @@ LONG characterHeight(HFONT font) {
 }
 
 TEST_CASE("scaling the layout scales each place and size, the controls' fonts and the client size") {
-    static const bool initialized = (Application->Initialize(), true);
-    (void)initialized;
+    ensureInitialized();
     const struct {
         int M, D;
         RECT image1, button;  // left, top, width, height
@@ -2402,8 +2591,7 @@ TEST_CASE("the dialog of our own is drawn in the system's message font") {
 }
 
 TEST_CASE("a window that the system does not make is raised, and nothing of its form is left") {
-    static const bool initialized = (Application->Initialize(), true);
-    (void)initialized;
+    ensureInitialized();
     auto threadWindows = [] {
         int n = 0;
         EnumThreadWindows(
@@ -2431,6 +2619,23 @@ TEST_CASE("a window that the system does not make is raised, and nothing of its 
     }
     Window w;  // made as ever, once the system makes windows again
     CHECK(IsWindowVisible(w.hwnd()));
+}
+
+// What a failure of the system's is raised with: its reason, or where the
+// system gave none (a window whose class refuses to be made, on Windows),
+// that it gave none, never the system's text for success.
+TEST_CASE("a failure of the system's is told with its reason, or as having none") {
+    const struct {
+        DWORD code;
+        std::string text;
+    } rows[] = {
+        {ERROR_NOT_ENOUGH_MEMORY, "Cannot create a window. " + systemText(ERROR_NOT_ENOUGH_MEMORY)},
+        {ERROR_SUCCESS, "Cannot create a window. The system gave no reason"},
+    };
+    for (const auto& row : rows) {
+        INFO(row.code);
+        CHECK(utf8(detail::FailureText(u"Cannot create a window", row.code)) == row.text);
+    }
 }
 
 // Where the process below writes what it shows.
