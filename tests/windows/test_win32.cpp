@@ -360,11 +360,45 @@ std::string systemText(DWORD code) {
     return utf8(s);
 }
 
+// A test case run in a process of its own tells the process that started it
+// that it ran: a filter that matched nothing would end with code 0 unseen.
+class RanAlone : public doctest::IReporter {
+public:
+    explicit RanAlone(const doctest::ContextOptions&) {}
+    void test_case_start(const doctest::TestCaseData&) override {
+        wchar_t name[64];
+        if (!GetEnvironmentVariableW(L"MEMORYGAME_RAN_EVENT", name, 64))
+            return;
+        if (const HANDLE ran = OpenEventW(EVENT_MODIFY_STATE, FALSE, name)) {
+            SetEvent(ran);
+            CloseHandle(ran);
+        }
+    }
+    void report_query(const doctest::QueryData&) override {}
+    void test_run_start() override {}
+    void test_run_end(const doctest::TestRunStats&) override {}
+    void test_case_reenter(const doctest::TestCaseData&) override {}
+    void test_case_end(const doctest::CurrentTestCaseStats&) override {}
+    void test_case_exception(const doctest::TestCaseException&) override {}
+    void subcase_start(const doctest::SubcaseSignature&) override {}
+    void subcase_end() override {}
+    void log_assert(const doctest::AssertData&) override {}
+    void log_message(const doctest::MessageData&) override {}
+    void test_case_skipped(const doctest::TestCaseData&) override {}
+};
+REGISTER_LISTENER("ran-alone", 1, RanAlone);
+
 // Runs test cases of this program in a process of its own, with one variable
-// of the environment set for it: its exit code.
+// of the environment set for it: its exit code. Fails where no test case ran.
 DWORD runAlone(const std::wstring& testCase, const wchar_t* variable, const std::wstring& value) {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
+    static int runs = 0;
+    const std::wstring ranName =
+        L"MemoryGameTestRan-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++runs);
+    const HANDLE ran = CreateEventW(nullptr, TRUE, FALSE, ranName.c_str());
+    REQUIRE(ran != nullptr);
+    SetEnvironmentVariableW(L"MEMORYGAME_RAN_EVENT", ranName.c_str());
     SetEnvironmentVariableW(variable, value.c_str());
     std::wstring line = L"\"" + std::wstring(self) + L"\" \"--test-case=" + testCase + L"\"";
     STARTUPINFOW si{};
@@ -372,6 +406,11 @@ DWORD runAlone(const std::wstring& testCase, const wchar_t* variable, const std:
     PROCESS_INFORMATION pi{};
     const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
     SetEnvironmentVariableW(variable, nullptr);
+    SetEnvironmentVariableW(L"MEMORYGAME_RAN_EVENT", nullptr);
+    const struct Closer {
+        HANDLE h;
+        ~Closer() { CloseHandle(h); }
+    } closeRan{ran};
     if (!started)
         return DWORD(-1);
     // One that hangs (Wine starts its debugger on a crash) is ended and fails.
@@ -384,6 +423,7 @@ DWORD runAlone(const std::wstring& testCase, const wchar_t* variable, const std:
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    CHECK_MESSAGE(WaitForSingleObject(ran, 0) == WAIT_OBJECT_0, "no test case ran for " << utf8(testCase));
     return code;
 }
 
