@@ -213,6 +213,37 @@ bool centredOnScreen(const RECT& r) {
     return std::abs(cx - GetSystemMetrics(SM_CXSCREEN) / 2) <= 2 && std::abs(cy - GetSystemMetrics(SM_CYSCREEN) / 2) <= 2;
 }
 
+// Every message that a window procedure of this thread has handled while one
+// of these lives, told to it once handled. Several may live at once.
+class Handled {
+public:
+    explicit Handled(std::function<void(const CWPRETSTRUCT&)> seen) : seen_(std::move(seen)) {
+        if (live.empty())
+            hook = SetWindowsHookExW(WH_CALLWNDPROCRET, watch, nullptr, GetCurrentThreadId());
+        live.push_back(this);
+    }
+    ~Handled() {
+        std::erase(live, this);
+        if (live.empty()) {
+            UnhookWindowsHookEx(hook);
+            hook = nullptr;
+        }
+    }
+    Handled(const Handled&) = delete;
+    Handled& operator=(const Handled&) = delete;
+
+private:
+    static LRESULT CALLBACK watch(int code, WPARAM w, LPARAM l) {
+        if (code == HC_ACTION)  // by index: nothing allocated here, where a test fails allocations
+            for (std::size_t i = 0; i < live.size(); ++i)
+                live[i]->seen_(*reinterpret_cast<const CWPRETSTRUCT*>(l));
+        return CallNextHookEx(nullptr, code, w, l);
+    }
+    static inline std::vector<Handled*> live;
+    static inline HHOOK hook = nullptr;
+    std::function<void(const CWPRETSTRUCT&)> seen_;
+};
+
 // Tells when a modal box of this thread has been shown and when it has been
 // hidden again, as the system shows and hides it; the telling comes from the
 // loop that runs while boxes are open, one at a time, in order. Meanwhile every
@@ -225,10 +256,8 @@ public:
         (void)registered;
         current = this;
         window_ = CreateWindowExW(0, L"TestBoxEvents", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, watch, nullptr, GetCurrentThreadId());
     }
     ~BoxEvents() {
-        UnhookWindowsHookEx(hook_);
         DestroyWindow(window_);
         current = nullptr;
     }
@@ -242,21 +271,19 @@ public:
 
 private:
     static constexpr UINT kShown = WM_APP + 1, kHidden = WM_APP + 2;
-    static LRESULT CALLBACK watch(int code, WPARAM w, LPARAM l) {
-        const auto* c = reinterpret_cast<const CWPRETSTRUCT*>(l);
-        if (code == HC_ACTION && current && c->message == WM_WINDOWPOSCHANGED && isBox(c->hwnd)) {
-            const auto* p = reinterpret_cast<const WINDOWPOS*>(c->lParam);
-            if (IsWindowVisible(c->hwnd)) {
-                RECT r;
-                GetWindowRect(c->hwnd, &r);
-                current->frames_[c->hwnd].push_back(r);
-            }
-            if (p->flags & SWP_SHOWWINDOW)
-                PostMessageW(current->window_, kShown, 0, reinterpret_cast<LPARAM>(c->hwnd));
-            if (p->flags & SWP_HIDEWINDOW)
-                PostMessageW(current->window_, kHidden, 0, reinterpret_cast<LPARAM>(c->hwnd));
+    void handled(const CWPRETSTRUCT& c) {
+        if (c.message != WM_WINDOWPOSCHANGED || !isBox(c.hwnd))
+            return;
+        const auto* p = reinterpret_cast<const WINDOWPOS*>(c.lParam);
+        if (IsWindowVisible(c.hwnd)) {
+            RECT r;
+            GetWindowRect(c.hwnd, &r);
+            frames_[c.hwnd].push_back(r);
         }
-        return CallNextHookEx(nullptr, code, w, l);
+        if (p->flags & SWP_SHOWWINDOW)
+            PostMessageW(window_, kShown, 0, reinterpret_cast<LPARAM>(c.hwnd));
+        if (p->flags & SWP_HIDEWINDOW)
+            PostMessageW(window_, kHidden, 0, reinterpret_cast<LPARAM>(c.hwnd));
     }
     static LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) {
         if ((m == kShown || m == kHidden) && current) {
@@ -283,10 +310,10 @@ private:
     static inline BoxEvents* current = nullptr;
     std::function<void(HWND)> shown_, hidden_;
     HWND window_ = nullptr;
-    HHOOK hook_ = nullptr;
     std::map<HWND, std::vector<RECT>> frames_;
     std::vector<std::pair<UINT, HWND>> queue_;
     bool telling_ = false;
+    Handled watch_{[this](const CWPRETSTRUCT& c) { handled(c); }};
 };
 
 // Each box that is shown while it lives is recorded (its title, the texts of
@@ -563,16 +590,7 @@ TEST_CASE("the panel is drawn with a raised bevel round its caption; an empty ca
 // Every place a window takes while the recorder lives, as its procedure is told.
 class Moves {
 public:
-    explicit Moves(HWND h) : h_(h) {
-        current = this;
-        hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, taken, nullptr, GetCurrentThreadId());
-    }
-    ~Moves() {
-        UnhookWindowsHookEx(hook_);
-        current = nullptr;
-    }
-    Moves(const Moves&) = delete;
-    Moves& operator=(const Moves&) = delete;
+    explicit Moves(HWND h) : h_(h) {}
     std::string takes() const {
         std::string all;
         for (const RECT& r : takes_)
@@ -582,18 +600,14 @@ public:
     int changes = 0;
 
 private:
-    static LRESULT CALLBACK taken(int code, WPARAM w, LPARAM l) {
-        const auto* c = reinterpret_cast<const CWPRETSTRUCT*>(l);
-        if (code == HC_ACTION && current && c->hwnd == current->h_ && c->message == WM_WINDOWPOSCHANGED) {
-            ++current->changes;
-            current->takes_.push_back(windowRect(c->hwnd));
-        }
-        return CallNextHookEx(nullptr, code, w, l);
-    }
-    static inline Moves* current = nullptr;
     HWND h_;
-    HHOOK hook_;
     std::vector<RECT> takes_;
+    Handled watch_{[this](const CWPRETSTRUCT& c) {
+        if (c.hwnd == h_ && c.message == WM_WINDOWPOSCHANGED) {
+            ++changes;
+            takes_.push_back(windowRect(c.hwnd));
+        }
+    }};
 };
 
 // Waits until the window manager has handled what was asked of it so far, and
@@ -755,31 +769,17 @@ TEST_CASE("shown normal and active, whatever the system gave the first show") {
 // while one of these lives.
 class SizesSeen {
 public:
-    SizesSeen() {
-        current = this;
-        hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, watch, nullptr, GetCurrentThreadId());
-    }
-    ~SizesSeen() {
-        UnhookWindowsHookEx(hook_);
-        current = nullptr;
-    }
-    SizesSeen(const SizesSeen&) = delete;
-    SizesSeen& operator=(const SizesSeen&) = delete;
     bool had(HWND h, WPARAM size) const {
         const auto it = seen_.find(h);
         return it != seen_.end() && std::find(it->second.begin(), it->second.end(), size) != it->second.end();
     }
 
 private:
-    static LRESULT CALLBACK watch(int code, WPARAM w, LPARAM l) {
-        const auto* c = reinterpret_cast<const CWPRETSTRUCT*>(l);
-        if (code == HC_ACTION && current && c->message == WM_SIZE)
-            current->seen_[c->hwnd].push_back(c->wParam);
-        return CallNextHookEx(nullptr, code, w, l);
-    }
-    static inline SizesSeen* current = nullptr;
-    HHOOK hook_ = nullptr;
     std::map<HWND, std::vector<WPARAM>> seen_;
+    Handled watch_{[this](const CWPRETSTRUCT& c) {
+        if (c.message == WM_SIZE)
+            seen_[c.hwnd].push_back(c.wParam);
+    }};
 };
 
 // Only a first SW_SHOWNORMAL, SW_SHOW or SW_SHOWDEFAULT is given the
