@@ -18,7 +18,12 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO_WARNINGS
+// GCC 14 takes a transparency key that stb reads only where it has set it
+// for one that may be unset.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <stb_image.h>
+#pragma GCC diagnostic pop
 
 using bmpfile::bytes;
 using bmpfile::File;
