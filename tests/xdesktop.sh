@@ -1,8 +1,10 @@
 # A desktop of its own for a test: an X server (Xvfb), and unless bare a window
 # manager and a panel (tint2) that takes an edge of the screen, so that the
 # work area is smaller than the screen. Sourced by the tests:
-#   start_x [bottom|top]    exports DISPLAY; sets wm (and wm_pid); needs $dir and $xtool
+#   start_x [bottom|top|none]  exports DISPLAY; sets wm (and wm_pid); needs $dir and $xtool;
+#                              none: a window manager but no panel
 #   stop_x
+#   start_wm                starts $desktop_wm (sets wm_pid)
 #   desktop_missing         what the chosen desktop needs that is not installed (empty: nothing)
 # Chosen by the caller beforehand, or from the environment:
 #   DESKTOP_WM        the window manager: openbox (the default), xfwm4, mutter or kwin
@@ -58,6 +60,29 @@ start_x() {
   fi
   wm=${1:-}
   [ -n "$wm" ] || return 0
+  start_wm
+  [ "$1" = none ] && return 0
+  cat >"$dir/tint2rc" <<RC
+panel_items = T
+panel_position = $1 center horizontal
+panel_size = 100% 40
+strut_policy = follow_size
+taskbar_mode = single_desktop
+task_text = 1
+RC
+  tint2 -c "$dir/tint2rc" >"$dir/tint2.log" 2>&1 &
+  pids+=($!)
+  # Until the panel's strut is in the work area.
+  local screen
+  screen=$("$xtool" screen)
+  i=0
+  while [ "$("$xtool" workarea)" = "$screen" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
+}
+stop_x() { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
+
+# The window manager $desktop_wm on the X server, until it has announced itself
+# (wm_pid: its process).
+start_wm() {
   # The desktop's settings and caches in the test's own folder.
   mkdir -p "$dir/config" "$dir/cache"
   # A session bus of its own for all but openbox, as their desktops have one.
@@ -75,24 +100,8 @@ start_x() {
     mutter) LIBGL_ALWAYS_SOFTWARE=1 exec mutter --x11 --replace --sm-disable ;;
     kwin) KWIN_COMPOSE=N exec kwin_x11 --replace ;;
     esac
-  ) >"$dir/wm.log" 2>&1 &
+  ) >>"$dir/wm.log" 2>&1 &
   wm_pid=$!
   pids+=("$wm_pid")
-  cat >"$dir/tint2rc" <<RC
-panel_items = T
-panel_position = $1 center horizontal
-panel_size = 100% 40
-strut_policy = follow_size
-taskbar_mode = single_desktop
-task_text = 1
-RC
   "$xtool" wm 30 || { echo "$desktop_wm did not start"; cat "$dir/wm.log"; exit 1; }
-  tint2 -c "$dir/tint2rc" >"$dir/tint2.log" 2>&1 &
-  pids+=($!)
-  # Until the panel's strut is in the work area.
-  local screen
-  screen=$("$xtool" screen)
-  i=0
-  while [ "$("$xtool" workarea)" = "$screen" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
 }
-stop_x() { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }

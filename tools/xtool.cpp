@@ -3,19 +3,29 @@
 //   xtool find TITLE SECONDS            the id of a viewable client window of that name
 //   xtool created TITLE SECONDS         the id of a client window of that name, mapped or not
 //   xtool gone TITLE SECONDS            waits until no window of that name is viewable
-//   xtool wm SECONDS                    waits until a window manager has announced itself
+//   xtool wm SECONDS [ID]               waits until a window manager runs (another than the one of that window)
+//   xtool wm-window                     the running window manager's own window (_NET_SUPPORTING_WM_CHECK), or 0
 //   xtool until-state ID normal|iconic SECONDS  waits for that WM_STATE
 //   xtool frame ID                      its outer rectangle, frame included: x y w h
-//   xtool workarea                      the primary screen's work area as the desktop announces it: x y w h
+//   xtool workarea                      the primary screen's work area as the desktop announces it for the whole
+//                                       screen (_NET_WORKAREA of the current desktop): x y w h
 //   xtool screen                        the primary screen (RandR's primary monitor): x y w h
-//   xtool monitors [*]WxH+X+Y ...       makes those the monitors (RandR), * the primary
+//   xtool monitors [*]WxH+X+Y ...       makes those the monitors (RandR), * the primary: monitor1, monitor2, ...
+//   xtool monitor NAME [*]WxH+X+Y|none  adds that monitor, puts it in place of the one of its name, or removes it
+//   xtool list-monitors                 the monitors: [*]NAME x y w h, a line each
+//   xtool outputs off|on [W H]          every output of the X screen off, or the first on (the screen made WxH first)
 //   xtool until-frame ID X Y W H SECONDS  waits for that outer rectangle
 //   xtool steady ID SECONDS             waits until the outer rectangle has stopped changing; prints it
 //   xtool framed ID SECONDS             waits until a window manager has framed it (_NET_FRAME_EXTENTS)
 //   xtool move ID X Y | resize ID W H   moved or resized through the window manager
 //   xtool maximize ID | restore ID | minimize ID | unminimize ID
 //   xtool maximized ID                  exit code 0 when it is maximized
-//   xtool strut top|bottom PIXELS       a dock that reserves that edge, until killed
+//   xtool strut EDGE PIXELS [WxH+X+Y [DESKTOP]]  a dock that reserves that edge (top, bottom, left, right) of
+//                                       that monitor (of the screen), on that desktop (on all), until killed
+//   xtool restrut ID EDGE PIXELS [WxH+X+Y]  that dock moved to another edge or monitor
+//   xtool listed ID yes|no SECONDS      waits until the window manager lists it as managed (_NET_CLIENT_LIST), or not
+//   xtool desktop N SECONDS             switches to desktop N, until the window manager has
+//   xtool on-desktop ID N|all           asks for it on desktop N, or on every desktop
 //   xtool transient ID                  the window it is transient for (0 for none)
 //   xtool tasks                         the windows a task bar lists: id and name, a line each
 //   xtool allowed ID                    the actions the window manager allows it
@@ -144,10 +154,17 @@ struct Rect {
     bool operator==(const Rect& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
 };
 
+// Whether a window manager runs: the window the root names names itself too
+// (one that has gone leaves the root's name behind).
+bool wmRuns() {
+    const auto check = property(DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    return !check.empty() && property(Window(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check;
+}
+
 // Its inside where it is on the screen, and round it the frame its window
-// manager declares (_NET_FRAME_EXTENTS; none where none is declared, as with
-// no window manager): the frame window itself may be larger, for shadows and
-// borders that cannot be seen.
+// manager declares (_NET_FRAME_EXTENTS; none where none is declared, or no
+// window manager runs to draw it): the frame window itself may be larger, for
+// shadows and borders that cannot be seen.
 Rect frame(Window w) {
     Window root, child;
     unsigned cw = 0, ch = 0, border, depth;
@@ -159,7 +176,7 @@ Rect frame(Window w) {
     r.w = int(cw);
     r.h = int(ch);
     const auto e = property(w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
-    if (e.size() == 4) {
+    if (e.size() == 4 && wmRuns()) {
         r.x -= int(e[0]);
         r.y -= int(e[2]);
         r.w += int(e[0] + e[1]);
@@ -199,33 +216,55 @@ Rect primaryScreen() {
     return r;
 }
 
+// The current desktop's work area (_NET_WORKAREA), on the primary screen.
 Rect workArea() {
     const Rect screen = primaryScreen();
     const auto v = property(DefaultRootWindow(d), "_NET_WORKAREA", XA_CARDINAL);
-    return v.size() >= 4 ? intersect(screen, {int(v[0]), int(v[1]), int(v[2]), int(v[3])}) : screen;
+    const auto current = property(DefaultRootWindow(d), "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+    const std::size_t at = current.empty() || v.size() < 4 * (current[0] + 1) ? 0 : 4 * current[0];
+    return v.size() >= at + 4 ? intersect(screen, {int(v[at]), int(v[at + 1]), int(v[at + 2]), int(v[at + 3])}) : screen;
 }
 
-// Monitors as a desktop with several of them has them: "[*]WxH+X+Y", * the primary.
-int setMonitors(int n, char** monitors) {
-    xcb_connection_t* c = xcb_connect(DisplayString(d), nullptr);
-    if (xcb_connection_has_error(c))
-        return 1;
-    free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    int failures = 0;
-    for (int i = 0; i < n; ++i) {
-        const char* monitor = monitors[i];
-        const bool primary = *monitor == '*';
-        int w, h, x, y;
-        if (std::sscanf(monitor + (primary ? 1 : 0), "%dx%d+%d+%d", &w, &h, &x, &y) != 4) {
-            std::fprintf(stderr, "xtool monitors: %s is not [*]WxH+X+Y\n", monitor);
-            return 2;
-        }
-        const std::string name = "monitor" + std::to_string(i + 1);
+// RandR, on a connection of its own (1.5, for the monitors): each request
+// checked, so that a refusal is told.
+class RandR {
+public:
+    RandR() : c(xcb_connect(DisplayString(d), nullptr)) {
+        if (xcb_connection_has_error(c))
+            return;
+        free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    }
+    ~RandR() { xcb_disconnect(c); }
+    bool ok() const { return root != 0; }
+
+    xcb_atom_t intern(const std::string& name) {
         auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(name.size()), name.c_str()), nullptr);
-        xcb_randr_monitor_info_t m{};
-        m.name = a ? a->atom : 0;
+        const xcb_atom_t atom = a ? a->atom : 0;
         free(a);
+        return atom;
+    }
+    bool check(xcb_void_cookie_t cookie, const std::string& what) {
+        if (xcb_generic_error_t* e = xcb_request_check(c, cookie)) {
+            std::fprintf(stderr, "xtool: %s refused (error %d)\n", what.c_str(), e->error_code);
+            free(e);
+            return false;
+        }
+        return true;
+    }
+
+    // A monitor of no outputs, "[*]WxH+X+Y" (* the primary), added or put in
+    // place of the one of that name (which the X server wants removed first).
+    bool setMonitor(const std::string& name, const char* spec) {
+        const bool primary = *spec == '*';
+        int w, h, x, y;
+        if (std::sscanf(spec + (primary ? 1 : 0), "%dx%d+%d+%d", &w, &h, &x, &y) != 4) {
+            std::fprintf(stderr, "xtool: %s is not [*]WxH+X+Y\n", spec);
+            return false;
+        }
+        xcb_randr_monitor_info_t m{};
+        m.name = intern(name);
+        free(xcb_request_check(c, xcb_randr_delete_monitor_checked(c, root, m.name)));
         m.primary = primary;
         m.x = std::int16_t(x);
         m.y = std::int16_t(y);
@@ -249,13 +288,102 @@ int setMonitors(int n, char** monitors) {
         iovec part{&request, sizeof request};
         xcb_protocol_request_t protocol{1, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 0};
         const unsigned sequence = xcb_send_request(c, XCB_REQUEST_CHECKED | XCB_REQUEST_RAW, &part, &protocol);
-        if (xcb_generic_error_t* e = xcb_request_check(c, xcb_void_cookie_t{sequence})) {
-            std::fprintf(stderr, "xtool monitors: %s refused (error %d)\n", monitor, e->error_code);
-            free(e);
-            ++failures;
-        }
+        return check(xcb_void_cookie_t{sequence}, name + " " + spec);
     }
-    xcb_disconnect(c);
+    bool deleteMonitor(const std::string& name) {
+        return check(xcb_randr_delete_monitor_checked(c, root, intern(name)), "deleting " + name);
+    }
+
+    // The X screen's outputs: all off, or the first on again at the screen's
+    // size (made that size first, where W and H are given).
+    bool outputs(bool on, int w = 0, int h = 0) {
+        auto* r = xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, root),
+                                                               nullptr);
+        if (!r)
+            return false;
+        const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(r);
+        const xcb_randr_output_t* outs = xcb_randr_get_screen_resources_current_outputs(r);
+        bool done = true;
+        for (int i = 0; i < r->num_crtcs; ++i)
+            done = crtc(crtcs[i], r->config_timestamp, XCB_NONE, nullptr) && done;
+        if (!on || !done || r->num_crtcs == 0 || r->num_outputs == 0) {
+            free(r);
+            return done;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        if (w == 0) {
+            auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr);
+            w = g ? g->width : screen->width_in_pixels;
+            h = g ? g->height : screen->height_in_pixels;
+            free(g);
+        } else {
+            done = check(xcb_randr_set_screen_size_checked(c, root, std::uint16_t(w), std::uint16_t(h),
+                                                           std::uint32_t(w * 254 / 960), std::uint32_t(h * 254 / 960)),
+                         "the screen's size");
+        }
+        const xcb_randr_mode_t mode = modeOf(r, outs[0], w, h);
+        done = done && mode && crtc(crtcs[0], r->config_timestamp, mode, &outs[0]);
+        free(r);
+        return done;
+    }
+
+    xcb_connection_t* const c;
+    xcb_window_t root = 0;
+
+private:
+    // A CRTC showing that mode on that output, at the screen's corner, or off.
+    bool crtc(xcb_randr_crtc_t crtc, xcb_timestamp_t config, xcb_randr_mode_t mode, const xcb_randr_output_t* output) {
+        xcb_generic_error_t* e = nullptr;
+        auto* r = xcb_randr_set_crtc_config_reply(
+            c,
+            xcb_randr_set_crtc_config(c, crtc, XCB_CURRENT_TIME, config, 0, 0, mode, XCB_RANDR_ROTATION_ROTATE_0,
+                                      output ? 1 : 0, output),
+            &e);
+        const bool done = r && r->status == XCB_RANDR_SET_CONFIG_SUCCESS;
+        if (!done)
+            std::fprintf(stderr, "xtool: an output %s refused (%s %d)\n", mode ? "on" : "off", e ? "error" : "status",
+                         e ? e->error_code : r ? r->status : -1);
+        free(r);
+        free(e);
+        return done;
+    }
+
+    // A mode of that size for the output: one it has, or one made for it.
+    xcb_randr_mode_t modeOf(const xcb_randr_get_screen_resources_current_reply_t* r, xcb_randr_output_t output, int w,
+                            int h) {
+        const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_current_modes(r);
+        for (int i = 0; i < r->num_modes; ++i)
+            if (modes[i].width == w && modes[i].height == h) {
+                check(xcb_randr_add_output_mode_checked(c, output, modes[i].id), "a mode for the output");
+                return modes[i].id;
+            }
+        const std::string name = std::to_string(w) + "x" + std::to_string(h);
+        xcb_randr_mode_info_t info{};
+        info.width = std::uint16_t(w);
+        info.height = std::uint16_t(h);
+        info.htotal = std::uint16_t(w);
+        info.vtotal = std::uint16_t(h);
+        info.dot_clock = std::uint32_t(w * h * 60);
+        info.name_len = std::uint16_t(name.size());
+        auto* made = xcb_randr_create_mode_reply(
+            c, xcb_randr_create_mode(c, root, info, std::uint32_t(name.size()), name.c_str()), nullptr);
+        const xcb_randr_mode_t id = made ? made->mode : 0;
+        free(made);
+        if (id)
+            check(xcb_randr_add_output_mode_checked(c, output, id), "a mode for the output");
+        return id;
+    }
+};
+
+// Monitors as a desktop with several of them has them: "[*]WxH+X+Y", * the
+// primary, named monitor1, monitor2, ...
+int setMonitors(int n, char** monitors) {
+    RandR randr;
+    if (!randr.ok())
+        return 1;
+    int failures = 0;
+    for (int i = 0; i < n; ++i)
+        failures += !randr.setMonitor("monitor" + std::to_string(i + 1), monitors[i]);
     return failures ? 1 : 0;
 }
 
@@ -274,6 +402,48 @@ void clientMessage(Window w, const char* type, long a0, long a1 = 0, long a2 = 0
     e.xclient.data.l[4] = a4;
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(d);
+}
+
+// A dock along one edge of a monitor ("WxH+X+Y"; the whole screen where none
+// is given), that many pixels thick, reserving that part of the edge
+// (_NET_WM_STRUT_PARTIAL, and _NET_WM_STRUT for the whole edge).
+bool dock(Window w, const char* edge, int px, const char* monitor) {
+    const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+    int mw = sw, mh = sh, mx = 0, my = 0;
+    if (monitor && std::sscanf(monitor, "%dx%d+%d+%d", &mw, &mh, &mx, &my) != 4) {
+        std::fprintf(stderr, "xtool: %s is not WxH+X+Y\n", monitor);
+        return false;
+    }
+    const std::string e = edge;
+    Rect r;
+    long strut[12] = {};
+    if (e == "left") {
+        r = {mx, my, px, mh};
+        strut[0] = mx + px;
+        strut[4] = my, strut[5] = my + mh - 1;
+    } else if (e == "right") {
+        r = {mx + mw - px, my, px, mh};
+        strut[1] = sw - (mx + mw - px);
+        strut[6] = my, strut[7] = my + mh - 1;
+    } else if (e == "top") {
+        r = {mx, my, mw, px};
+        strut[2] = my + px;
+        strut[8] = mx, strut[9] = mx + mw - 1;
+    } else if (e == "bottom") {
+        r = {mx, my + mh - px, mw, px};
+        strut[3] = sh - (my + mh - px);
+        strut[10] = mx, strut[11] = mx + mw - 1;
+    } else {
+        std::fprintf(stderr, "xtool: no edge %s\n", edge);
+        return false;
+    }
+    XMoveResizeWindow(d, w, r.x, r.y, unsigned(r.w), unsigned(r.h));
+    XChangeProperty(d, w, atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(strut), 12);
+    XChangeProperty(d, w, atom("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(strut), 4);
+    XFlush(d);
+    return true;
 }
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -325,12 +495,19 @@ int main(int argc, char** argv) {
     }
     if (cmd == "wm") {
         need(1);
+        // Until one runs (other than the one whose window is given).
+        const unsigned long other = argc >= 4 ? std::strtoul(argv[3], nullptr, 0) : 0;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[2]) * 1000));
-        while (property(DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) {
+        while (!wmRuns() || property(DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)[0] == other) {
             if (std::chrono::steady_clock::now() > until)
                 return 1;
             sleepMs(50);
         }
+        return 0;
+    }
+    if (cmd == "wm-window") {
+        const auto check = property(DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+        std::printf("%lu\n", wmRuns() ? check[0] : 0ul);
         return 0;
     }
     if (cmd == "until-state") {
@@ -373,6 +550,35 @@ int main(int argc, char** argv) {
     }
     if (cmd == "monitors")
         return setMonitors(argc - 2, argv + 2);
+    if (cmd == "monitor") {
+        need(2);
+        RandR randr;
+        const bool done = std::strcmp(argv[3], "none") == 0 ? randr.deleteMonitor(argv[2])
+                                                             : randr.setMonitor(argv[2], argv[3]);
+        return randr.ok() && done ? 0 : 1;
+    }
+    if (cmd == "outputs") {
+        need(1);
+        RandR randr;
+        const bool on = std::strcmp(argv[2], "on") == 0;
+        const bool done = argc >= 5 ? randr.outputs(on, std::atoi(argv[3]), std::atoi(argv[4])) : randr.outputs(on);
+        return randr.ok() && done ? 0 : 1;
+    }
+    if (cmd == "list-monitors") {
+        RandR randr;
+        auto* m = xcb_randr_get_monitors_reply(randr.c, xcb_randr_get_monitors(randr.c, randr.root, 1), nullptr);
+        if (!m)
+            return 1;
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(m); it.rem; xcb_randr_monitor_info_next(&it)) {
+            char* n = XGetAtomName(d, it.data->name);
+            std::printf("%s%s %d %d %d %d\n", it.data->primary ? "*" : "", n ? n : "?", it.data->x, it.data->y,
+                        it.data->width, it.data->height);
+            if (n)
+                XFree(n);
+        }
+        free(m);
+        return 0;
+    }
     if (cmd == "maximized") {
         need(1);
         int axes = 0;
@@ -451,22 +657,17 @@ int main(int argc, char** argv) {
     }
     if (cmd == "strut") {
         need(2);
-        const bool top = std::strcmp(argv[2], "top") == 0;
-        const int px = std::atoi(argv[3]);
-        const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
-        const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, top ? 0 : sh - px, unsigned(sw), unsigned(px), 0,
-                                             0, 0x404040);
+        const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0x404040);
         const long type = long(atom("_NET_WM_WINDOW_TYPE_DOCK"));
         XChangeProperty(d, w, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&type), 1);
-        long strut[12] = {};
-        strut[top ? 2 : 3] = px;          // top or bottom
-        strut[top ? 8 : 10] = 0;          // its start x
-        strut[top ? 9 : 11] = sw - 1;     // its end x
-        XChangeProperty(d, w, atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(strut), 12);
-        XChangeProperty(d, w, atom("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(strut), 4);
+        if (argc >= 6) {
+            const long desktop = std::atol(argv[5]);
+            XChangeProperty(d, w, atom("_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&desktop), 1);
+        }
+        if (!dock(w, argv[2], std::atoi(argv[3]), argc >= 5 ? argv[4] : nullptr))
+            return 2;
         XMapWindow(d, w);
         XFlush(d);
         std::printf("%lu\n", w);
@@ -475,6 +676,45 @@ int main(int argc, char** argv) {
             XEvent e;
             XNextEvent(d, &e);
         }
+    }
+    if (cmd == "restrut") {
+        need(3);
+        return dock(id(argv[2]), argv[3], std::atoi(argv[4]), argc >= 6 ? argv[5] : nullptr) ? 0 : 2;
+    }
+    if (cmd == "listed") {
+        need(3);
+        // Until the window manager lists it among the windows it manages, or no longer.
+        const bool want = std::strcmp(argv[3], "yes") == 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[4]) * 1000));
+        for (;;) {
+            const auto clients = property(DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW);
+            if ((std::find(clients.begin(), clients.end(), id(argv[2])) != clients.end()) == want)
+                return 0;
+            if (std::chrono::steady_clock::now() > until)
+                return 1;
+            sleepMs(50);
+        }
+    }
+    if (cmd == "desktop") {
+        need(2);
+        // Asks the window manager to switch, until it has.
+        const unsigned long want = std::strtoul(argv[2], nullptr, 0);
+        clientMessage(DefaultRootWindow(d), "_NET_CURRENT_DESKTOP", long(want), CurrentTime);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[3]) * 1000));
+        for (;;) {
+            const auto now = property(DefaultRootWindow(d), "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+            if (!now.empty() && now[0] == want)
+                return 0;
+            if (std::chrono::steady_clock::now() > until)
+                return 1;
+            sleepMs(50);
+        }
+    }
+    if (cmd == "on-desktop") {
+        need(2);
+        const long desktop = std::strcmp(argv[3], "all") == 0 ? 0xFFFFFFFFl : std::atol(argv[3]);
+        clientMessage(id(argv[2]), "_NET_WM_DESKTOP", desktop, 2);
+        return 0;
     }
     if (cmd == "transient") {
         need(1);
