@@ -16,7 +16,13 @@
 #                drags them; the same with it at the top (the error box opened
 #                while the window manager is stopped)
 #   frame-extents the frame the window manager declares, undeclared and declared
-#                anew while it is stopped: placed by the declared frame, once declared
+#                anew while it is stopped: placed by what is known once shown,
+#                and by the frame once declared
+#   workarea     two monitors (DESKTOP_MONITORS 1024x768+0+0 *1024x768+1024+0)
+#                and docks of the test's own: the window covers the primary's
+#                own work area, with a dock on the other monitor's edge, on the
+#                primary's inner edge, docks gone, and two desktops whose work
+#                areas differ, switched
 #   weston       XWayland under a headless weston, whose window manager places
 #                windows itself: the window as large as the work area by the
 #                frame declared (none, with weston 10), another client's resize
@@ -375,23 +381,30 @@ frame-extents)
     while [ "$(asked)" -le "$1" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
     [ "$(asked)" -gt "$1" ]
   }
-  # While the window manager is held still, its frame is undeclared (as
-  # before it frames a window) and a panel takes the top of the screen: the
-  # game asks for the new work area, granted once it goes on, and then waits
-  # for the frame to be declared.
+  # A thin panel at the top, which grows while the window manager is held
+  # still and the window's frame is undeclared (as before it frames a
+  # window): the game asks for the new work area, granted once the window
+  # manager goes on, and leaves the window there, placed by its inside.
+  area=$("$xtool" workarea)
+  "$xtool" strut top 1 >"$dir/dock" &
+  pids+=($!)
+  work_area_changes "$area"
+  covers_work_area "a thin panel at the top"
+  settled "a thin panel at the top"
   read -r x y w h < <("$xtool" workarea)
-  y=$((y + 30)) h=$((h - 30))
+  y=$((y + 29)) h=$((h - 29))
   stop_wm
   xprop -id "$win" -remove _NET_FRAME_EXTENTS
   requests=$(asked)
-  xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$x, $y, $w, $h"
+  "$xtool" restrut "$(cat "$dir/dock")" top 30
   until_asked "$requests" || fail "no request for the new work area"
   kill -CONT "$wm_pid"
   i=0
-  until grep -q "seen at QRect($x,$y ${w}x$h) frame QMargins(0, 0, 0, 0) unknown exposed" "$dir/game.err" ||
+  until grep -q "seen at QRect($x,$y ${w}x$h) frame QMargins(0, 0, 0, 0) known exposed" "$dir/game.err" ||
     [ $i -ge 100 ]; do sleep 0.1; i=$((i + 1)); done
-  [ $i -lt 100 ] && pass "the frame undeclared: placed by its inside, waiting for the frame" ||
-    fail "the frame undeclared: not seen on the work area, waiting"
+  [ $i -lt 100 ] && pass "the frame undeclared: placed by its inside" ||
+    fail "the frame undeclared: not seen on the work area by its inside"
+  settled "the frame undeclared"
   # Declared while the window manager is held still again, as the last thing
   # that happens: the game asks for its place by it at once.
   stop_wm
@@ -402,6 +415,69 @@ frame-extents)
   kill -CONT "$wm_pid"
   covers_work_area "the frame declared"
   settled "the frame declared"
+  "$xtool" close "$win"
+  end_of_game; no_crash "closed" $? 0
+  ;;
+workarea)
+  [ "$desktop_monitors" = "1024x768+0+0 *1024x768+1024+0" ] ||
+    { echo "workarea is measured on DESKTOP_MONITORS=\"1024x768+0+0 *1024x768+1024+0\""; exit 2; }
+  start_x none
+  xdotool set_num_desktops 2
+  # Where the game belongs as the test's docks leave the primary. mutter and
+  # kwin take the X server's outputs for their monitors, not RandR's monitors
+  # (on Xvfb one output: the whole screen), so they keep the whole screen's
+  # work area (their _NET_WORKAREA) clear, as mutter says of its one monitor
+  # (_GTK_WORKAREAS) and kwin holds to: there the game is where they let it be.
+  expect() { case $desktop_wm in mutter|kwin) "$xtool" workarea ;; *) echo "$*" ;; esac; }
+  covers() {  # what, x y w h: the outer rectangle there, and there still a while later
+    local what=$1 at later
+    shift
+    if ! at=$("$xtool" until-frame "$win" "$@" 20); then
+      fail "$what: the window is at $at, not $*"
+      return
+    fi
+    sleep 1  # a while in which nothing may move it
+    later=$("$xtool" steady "$win" 5)
+    [ "$later" = "$*" ] && pass "$what: the window covers $*" || fail "$what: at $*, then at $later"
+  }
+  dock() {  # file, xtool strut's arguments: until the window manager manages it
+    local file=$1
+    shift
+    "$xtool" strut "$@" >"$dir/$file" &
+    pids+=($!)
+    eval "${file}_pid=$!"
+    local i=0
+    while [ ! -s "$dir/$file" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    "$xtool" listed "$(cat "$dir/$file")" yes 10 || fail "$desktop_wm did not take the dock $*"
+  }
+  start_game
+  covers "shown" $(expect 1024 0 1024 768)
+  dock left_top top 40 1024x768+0+0
+  covers "a dock on the other monitor's top edge" $(expect 1024 0 1024 768)
+  dock inner left 40 1024x768+1024+0
+  covers "a dock on the primary's inner edge" $(expect 1064 0 984 768)
+  kill "$inner_pid"
+  "$xtool" listed "$(cat "$dir/inner")" no 10 || fail "the dock on the inner edge did not go"
+  covers "that dock gone" $(expect 1024 0 1024 768)
+  # A dock at the bottom of the primary on the second desktop only; the
+  # player takes the game along to that desktop, and back.
+  dock second bottom 30 1024x768+1024+0 1
+  on=$(xprop -id "$(cat "$dir/second")" _NET_WM_DESKTOP | sed 's/.* = //')
+  if [ "$on" = 1 ]; then
+    first="1024 0 1024 768"
+  else
+    echo "note: $desktop_wm put that dock on desktop $on"
+    first="1024 0 1024 738"
+  fi
+  covers "a dock on the second desktop, seen from the first" $(expect $first)
+  switch() {  # to that desktop, the game with it
+    "$xtool" on-desktop "$win" "$1"
+    "$xtool" desktop "$1" 10 || fail "$desktop_wm did not switch to desktop $1"
+  }
+  switch 1
+  covers "on the second desktop" $(expect 1024 0 1024 738)
+  switch 0
+  covers "back on the first" $(expect $first)
   "$xtool" close "$win"
   end_of_game; no_crash "closed" $? 0
   ;;

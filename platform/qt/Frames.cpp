@@ -1,5 +1,7 @@
 #include "Frames.h"
 #include "Widgets.h"
+#include "WorkArea.h"
+#include "Xcb.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -10,14 +12,12 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // QT_LOGGING_RULES="memorygame.placement.debug=true" shows each look and request.
@@ -34,6 +34,9 @@ QRect Target(Goal goal, const Sighting& s) {
 }
 
 Step NextStep(const Sighting& s, const QRect& target, Request request, int placings) {
+    // Asked anew while an older request is on its way: the later one stands.
+    if (request == Request::Elsewhere)
+        return placings >= kMostPlacings ? Step::Settle : Step::Place;
     if (s.client.marginsAdded(s.frame) == target)
         return s.frameKnown && s.exposed ? Step::Settle : Step::Wait;
     if (!s.declaring)
@@ -47,23 +50,9 @@ namespace {
 
 int roundTrips = 0;
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T>
-Reply<T> reply(T* r) {
-    return Reply<T>(r, &std::free);
-}
-
-// A property's 32-bit values, or none when it is not set as that type.
-std::vector<std::uint32_t> values(const xcb_get_property_reply_t* r, xcb_atom_t type) {
-    if (!r || r->type != type || r->format != 32)
-        return {};
-    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
-    return {v, v + xcb_get_property_value_length(r) / 4};
-}
-
 // The X server, as far as placing asks it: its atoms, and one look at a window
-// and its desktop, every request sent before any answer is waited for.
+// and at what the window manager declares, every request sent before any
+// answer is waited for.
 class X11 {
 public:
     static X11* get() {
@@ -76,51 +65,41 @@ public:
 
     xcb_connection_t* const c;
     xcb_atom_t frameExtents = XCB_ATOM_NONE, wmCheck = XCB_ATOM_NONE, supported = XCB_ATOM_NONE,
-               workArea = XCB_ATOM_NONE;
+               requestFrameExtents = XCB_ATOM_NONE;
 
-    // Where the window is and what frames it, and the primary screen with its
-    // work area, in the X server's pixels: one round trip.
+    // Where the window is and what frames it, in the X server's pixels: one
+    // round trip.
     std::optional<Sighting> look(QWidget* window, std::vector<std::uint32_t>* sizeHints) {
         const auto id = xcb_window_t(window->internalWinId());
-        QScreen* primary = QGuiApplication::primaryScreen();
-        if (!id || !primary)
+        if (!id)
             return std::nullopt;
-        const QByteArray name = primary->name().toLatin1();
         const xcb_window_t root = root_;
         const auto geometry = xcb_get_geometry(c, id);
         const auto at = xcb_translate_coordinates(c, id, root, 0, 0);
         const auto extents = xcb_get_property(c, 0, id, frameExtents, XCB_ATOM_CARDINAL, 0, 4);
         const auto check = xcb_get_property(c, 0, root, wmCheck, XCB_ATOM_WINDOW, 0, 1);
         const auto atoms = xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096);
-        const auto area = xcb_get_property(c, 0, root, workArea, XCB_ATOM_CARDINAL, 0, 4);
         const auto hints = xcb_get_property(c, 0, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18);
-        const auto screenName = xcb_intern_atom(c, 1, std::uint16_t(name.size()), name.constData());
         // The window manager's own window, as the root named it at the last look.
         const xcb_window_t known = wmWindow_;
         const auto knownCheck =
             xcb_get_property(c, 0, known != XCB_WINDOW_NONE ? known : root, wmCheck, XCB_ATOM_WINDOW, 0, 1);
-        std::optional<xcb_randr_get_monitors_cookie_t> monitors;
-        if (randr15_)
-            monitors = xcb_randr_get_monitors(c, root, 1);
         ++roundTrips;
 
-        const auto g = reply(xcb_get_geometry_reply(c, geometry, nullptr));
-        const auto t = reply(xcb_translate_coordinates_reply(c, at, nullptr));
-        const auto e = reply(xcb_get_property_reply(c, extents, nullptr));
-        const auto w = reply(xcb_get_property_reply(c, check, nullptr));
-        const auto s = reply(xcb_get_property_reply(c, atoms, nullptr));
-        const auto a = reply(xcb_get_property_reply(c, area, nullptr));
-        const auto h = reply(xcb_get_property_reply(c, hints, nullptr));
-        const auto n = reply(xcb_intern_atom_reply(c, screenName, nullptr));
-        const auto k = reply(xcb_get_property_reply(c, knownCheck, nullptr));
-        const auto m = reply(monitors ? xcb_randr_get_monitors_reply(c, *monitors, nullptr) : nullptr);
+        const auto g = xcb::answer(xcb_get_geometry_reply, c, geometry);
+        const auto t = xcb::answer(xcb_translate_coordinates_reply, c, at);
+        const auto e = xcb::answer(xcb_get_property_reply, c, extents);
+        const auto w = xcb::answer(xcb_get_property_reply, c, check);
+        const auto s = xcb::answer(xcb_get_property_reply, c, atoms);
+        const auto h = xcb::answer(xcb_get_property_reply, c, hints);
+        const auto k = xcb::answer(xcb_get_property_reply, c, knownCheck);
         if (g && g->root != root_) {
             root_ = g->root;  // one of several X screens: asked of the right root next time
             return std::nullopt;
         }
         if (!g || !t)
             return std::nullopt;  // gone meanwhile
-        *sizeHints = values(h.get(), XCB_ATOM_WM_SIZE_HINTS);
+        *sizeHints = xcb::values(h.get(), XCB_ATOM_WM_SIZE_HINTS);
 
         Sighting sighting;
         sighting.client = QRect(t->dst_x, t->dst_y, g->width, g->height);
@@ -129,36 +108,45 @@ public:
         // that has gone leaves its name on the root behind). One named for the
         // first time is taken to run until the next look tells: nothing settles
         // on a first look, which comes before the window is shown.
-        const std::vector<std::uint32_t> wm = values(w.get(), XCB_ATOM_WINDOW);
+        const std::vector<std::uint32_t> wm = xcb::values(w.get(), XCB_ATOM_WINDOW);
         bool managed = !wm.empty();
         if (managed && wm[0] == known) {
-            const std::vector<std::uint32_t> self = values(k.get(), XCB_ATOM_WINDOW);
+            const std::vector<std::uint32_t> self = xcb::values(k.get(), XCB_ATOM_WINDOW);
             managed = !self.empty() && self[0] == known;
         }
         wmWindow_ = wm.empty() ? xcb_window_t(XCB_WINDOW_NONE) : wm[0];
-        const std::vector<std::uint32_t> announced = values(s.get(), XCB_ATOM_ATOM);
-        const bool declares = managed && std::find(announced.begin(), announced.end(), frameExtents) != announced.end();
-        const std::vector<std::uint32_t> frame = values(e.get(), XCB_ATOM_CARDINAL);
-        // Known once declared at all, zeros too, or where no one will declare it;
-        // and counted only where a window manager that declares frames draws it
-        // (Qt's own idea of the frame may be a compositor's shadow).
+        const std::vector<std::uint32_t> announced = xcb::values(s.get(), XCB_ATOM_ATOM);
+        const auto announces = [&](xcb_atom_t a) {
+            return managed && std::find(announced.begin(), announced.end(), a) != announced.end();
+        };
+        const bool declares = announces(frameExtents);
+        const std::vector<std::uint32_t> frame = xcb::values(e.get(), XCB_ATOM_CARDINAL);
+        // Known once declared at all, zeros too, or where no one will declare
+        // it, or once the window is shown: the window manager has framed it
+        // then, or it will not say how. Counted only where a window manager
+        // that declares frames draws it (Qt's own idea of the frame may be a
+        // compositor's shadow).
         sighting.declaring = declares;
-        sighting.frameKnown = !declares || frame.size() == 4;
+        sighting.framesOnRequest = declares && announces(requestFrameExtents);
+        sighting.frameKnown = !declares || frame.size() == 4 || sighting.exposed;
         const bool sane =
             frame.size() == 4 && std::all_of(frame.begin(), frame.end(), [](std::uint32_t v) { return v < 4096; });
         if (declares && sane)
             sighting.frame = QMargins(int(frame[0]), int(frame[2]), int(frame[1]), int(frame[3]));
-
-        sighting.screen = screenOf(primary, n ? n->atom : xcb_atom_t(XCB_ATOM_NONE), m.get());
-        sighting.workArea = sighting.screen;
-        const std::vector<std::uint32_t> desk = values(a.get(), XCB_ATOM_CARDINAL);
-        // As Qt takes it: the first desktop's, within the screen.
-        if (desk.size() == 4) {
-            const QRect on = sighting.screen & QRect(int(desk[0]), int(desk[1]), int(desk[2]), int(desk[3]));
-            if (!on.isEmpty())
-                sighting.workArea = on;
-        }
         return sighting;
+    }
+
+    // Asks the window manager for the frame it will put round the window
+    // (_NET_REQUEST_FRAME_EXTENTS), so that it is declared before the window is mapped.
+    void askFrame(QWidget* window) {
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = xcb_window_t(window->internalWinId());
+        m.type = requestFrameExtents;
+        xcb_send_event(c, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&m));
+        xcb_flush(c);
     }
 
     // Asks for the window's inside to stand there; its size too, or only its
@@ -187,69 +175,36 @@ public:
         return cookie.sequence;
     }
 
+    // A root window, of any X screen: where a window manager that goes leaves its windows.
+    bool isRoot(xcb_window_t w) const {
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it))
+            if (it.data->root == w)
+                return true;
+        return false;
+    }
+
 private:
     explicit X11(xcb_connection_t* connection) : c(connection) {
         const char* const names[] = {"_NET_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
-                                     "_NET_WORKAREA"};
-        xcb_atom_t* const atoms[] = {&frameExtents, &wmCheck, &supported, &workArea};
+                                     "_NET_REQUEST_FRAME_EXTENTS"};
+        xcb_atom_t* const atoms[] = {&frameExtents, &wmCheck, &supported, &requestFrameExtents};
         xcb_intern_atom_cookie_t cookies[4];
         for (int i = 0; i < 4; ++i)
             cookies[i] = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(names[i])), names[i]);
-        const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
-        std::optional<xcb_randr_query_version_cookie_t> version;
-        if (randr && randr->present)
-            version = xcb_randr_query_version(c, 1, 5);
         ++roundTrips;
         for (int i = 0; i < 4; ++i)
-            if (const auto r = reply(xcb_intern_atom_reply(c, cookies[i], nullptr)))
+            if (const auto r = xcb::answer(xcb_intern_atom_reply, c, cookies[i]))
                 *atoms[i] = r->atom;
-        if (version)
-            if (const auto v = reply(xcb_randr_query_version_reply(c, *version, nullptr)))
-                randr15_ = v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 5);
         const xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
         root_ = roots.data ? roots.data->root : xcb_window_t(XCB_WINDOW_NONE);
     }
 
-    // The primary screen in the X server's pixels. Qt keeps a screen's corner
-    // as it is and scales only its size, so the monitor is the one of its name
-    // at that corner (or, named otherwise, of that corner and size).
-    QRect screenOf(QScreen* primary, xcb_atom_t name, const xcb_randr_get_monitors_reply_t* monitors) const {
-        const QRect logical = primary->geometry();
-        const qreal ratio = primary->devicePixelRatio();
-        const auto sameSize = [&](int w, int h) {
-            return std::abs(qRound(w / ratio) - logical.width()) <= 1 &&
-                   std::abs(qRound(h / ratio) - logical.height()) <= 1;
-        };
-        std::optional<QRect> bySize;
-        if (monitors) {
-            for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors); it.rem;
-                 xcb_randr_monitor_info_next(&it)) {
-                const QRect r(it.data->x, it.data->y, it.data->width, it.data->height);
-                if (r.topLeft() != logical.topLeft())
-                    continue;
-                if (name != XCB_ATOM_NONE && it.data->name == name)
-                    return r;
-                if (!bySize && sameSize(r.width(), r.height()))
-                    bySize = r;
-            }
-        }
-        if (bySize)
-            return *bySize;
-        // No monitors to tell: the whole X screen, where Qt has one screen.
-        const xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
-        if (roots.data && QGuiApplication::screens().size() == 1 && logical.topLeft().isNull() &&
-            sameSize(roots.data->width_in_pixels, roots.data->height_in_pixels))
-            return QRect(0, 0, roots.data->width_in_pixels, roots.data->height_in_pixels);
-        return QRect(logical.topLeft(), (QSizeF(logical.size()) * ratio).toSize());
-    }
-
-    bool randr15_ = false;
     xcb_window_t root_ = XCB_WINDOW_NONE;      // of the first X screen, or of the last window's
     xcb_window_t wmWindow_ = XCB_WINDOW_NONE;  // the window manager's window last seen
 };
 
-// The window system's events about the windows being placed. (Qt tells of
-// changes to the screens and their work areas, to the device pixel.)
+// The window system's events about the windows being placed. (The work-area
+// reader tells of changes to the screens and their work areas.)
 class Watcher final : public QAbstractNativeEventFilter {
 public:
     static Watcher& get() {
@@ -271,24 +226,28 @@ public:
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         xcb_window_t window = XCB_WINDOW_NONE;
-        bool moved = false;
+        Settler::Change change;
         switch (event->response_type & 0x7F) {
         case XCB_CONFIGURE_NOTIFY:
             window = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
-            moved = true;
+            change = Settler::Change::Configured;
             break;
-        case XCB_REPARENT_NOTIFY:
-            window = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window;
-            moved = true;
+        case XCB_REPARENT_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+            window = notify->window;
+            change = x->isRoot(notify->parent) ? Settler::Change::Unframed : Settler::Change::Framed;
             break;
+        }
         case XCB_EXPOSE:
             window = reinterpret_cast<const xcb_expose_event_t*>(event)->window;
+            change = Settler::Change::Exposed;
             break;
         case XCB_PROPERTY_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             if (notify->atom != x->frameExtents)
                 return false;
             window = notify->window;
+            change = Settler::Change::Declared;
             break;
         }
         default:
@@ -296,7 +255,7 @@ public:
         }
         for (Settler* s : std::vector<Settler*>(settlers_))
             if (s->window()->internalWinId() == window)
-                s->seen(window, event->full_sequence, moved);
+                s->seen(window, event->full_sequence, change);
         return false;
     }
 
@@ -314,20 +273,24 @@ Sighting qtSighting(QWidget* window) {
     s.client = window->geometry();
     s.frame = handle ? handle->frameMargins() : QMargins();
     s.frameKnown = s.exposed = true;
-    if (QScreen* primary = QGuiApplication::primaryScreen()) {
-        s.screen = primary->geometry();
-        s.workArea = primary->availableGeometry();
-    }
     return s;
 }
 
-// An X server's pixels as Qt's: Qt 6 scales each screen about its own corner.
+// An X server's pixels as Qt's: Qt 6 keeps each screen's corner where it is
+// and scales the screen about it. By the screen that the rectangle begins on.
 QRect logical(const QRect& r) {
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary || primary->devicePixelRatio() == 1.0)
+    QScreen* on = QGuiApplication::primaryScreen();
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        if (QRect(g.topLeft(), (QSizeF(g.size()) * s->devicePixelRatio()).toSize()).contains(r.topLeft())) {
+            on = s;
+            break;
+        }
+    }
+    if (!on || on->devicePixelRatio() == 1.0)
         return r;
-    const qreal ratio = primary->devicePixelRatio();
-    const QPoint origin = primary->geometry().topLeft();
+    const qreal ratio = on->devicePixelRatio();
+    const QPoint origin = on->geometry().topLeft();
     return {origin + (QPointF(r.topLeft() - origin) / ratio).toPoint(), (QSizeF(r.size()) / ratio).toSize()};
 }
 
@@ -335,38 +298,32 @@ QRect logical(const QRect& r) {
 
 Settler::Settler(QWidget* window, Goal goal) : QObject(window), window_(window), goal_(goal) {
     Watcher::get().add(this);
-    if (goal_ == Goal::WorkArea) {
-        connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { screenChanged(); });
-        follow();
+    if (WorkArea* area = WorkArea::get(); area && goal_ == Goal::WorkArea) {
+        manager_ = area->primary().manager;
+        listening_ = area->listen([this] { screenChanged(); });
     }
 }
 
-Settler::~Settler() { Watcher::get().remove(this); }
-
-// The primary screen's work area and size, as Qt tells their changes.
-void Settler::follow() {
-    QScreen* s = QGuiApplication::primaryScreen();
-    if (s == screen_)
-        return;
-    if (screen_)
-        disconnect(screen_, nullptr, this, nullptr);
-    screen_ = s;
-    if (s) {
-        connect(s, &QScreen::availableGeometryChanged, this, [this] { screenChanged(); });
-        connect(s, &QScreen::geometryChanged, this, [this] { screenChanged(); });
-    }
+Settler::~Settler() {
+    WorkArea::unlisten(listening_);
+    Watcher::get().remove(this);
 }
 
 void Settler::screenChanged() {
-    if (goal_ != Goal::WorkArea || restartQueued_)
+    if (goal_ != Goal::WorkArea)
         return;
-    // Qt and the X server may both tell of one change: placed once for it.
+    if (const WorkArea* area = WorkArea::get(); area && area->told().manager != manager_) {
+        manager_ = area->told().manager;
+        newManager_ = true;
+    }
+    if (restartQueued_)
+        return;
+    // A change told in the middle of a burst of events: placed once after it.
     restartQueued_ = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
             restartQueued_ = false;
-            follow();
             if (window_->isVisible())
                 start();
         },
@@ -376,8 +333,7 @@ void Settler::screenChanged() {
 void Settler::start() {
     settled_ = false;
     placings_ = 0;
-    asked_ = QRect();
-    answered_ = true;
+    frameAsked_ = false;
     startedAt_ = roundTrips;
     if (wayland()) {
         // Wayland lets no client place its window; maximized is as close as it gets.
@@ -409,16 +365,62 @@ bool Settler::eventFilter(QObject* o, QEvent* e) {
     return QObject::eventFilter(o, e);
 }
 
-void Settler::seen(unsigned native, unsigned long sequence, bool moved) {
+void Settler::seen(unsigned native, unsigned long sequence, Change change) {
     if (native && native != native_) {
         // A new native window for the widget: nothing asked of it yet.
         native_ = native;
         asked_ = QRect();
         answered_ = true;
     }
-    if (moved && sequence >= askedAs_)
+    if (change != Change::Exposed && change != Change::Declared && sequence >= askedAs_)
         answered_ = true;
+    // Shown by a window manager after it was asked, and not answered: it was
+    // busy taking the window in, and may have dropped the request.
+    if (change == Change::Exposed && !answered_ && sequence >= askedAs_)
+        shownSince_ = true;
+    // A window manager that has come takes the window in: it puts it in a
+    // frame of its own, and shows it again once it has it. Until then it may
+    // drop what it is asked, so the window is placed anew from then on.
+    if (change == Change::Framed && newManager_)
+        adopting_ = true;
+    if (change == Change::Exposed && adopting_)
+        takenIn_ = true;
+    if ((takenIn_ || (settled_ && change == Change::Declared)) && !frameQueued_) {
+        frameQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                frameQueued_ = false;
+                frameChanged();
+            },
+            Qt::QueuedConnection);
+    }
     queueCheck();
+}
+
+// A frame declared anew once it has settled (as a window manager may declare
+// a frame late, or change it): placed again by it, unless it no longer stands
+// where it was left, which is the player's doing. Taken in by a window manager
+// that has come: placed anew, whatever was asked before.
+void Settler::frameChanged() {
+    X11* x = X11::get();
+    if (!x || !window_->isVisible() || !window_->windowHandle())
+        return;
+    if (std::exchange(takenIn_, false)) {
+        newManager_ = adopting_ = false;
+        asked_ = QRect();
+        answered_ = true;
+        qCDebug(lcPlacement) << window_->windowTitle() << "taken in by a window manager that has come";
+        start();
+        return;
+    }
+    if (!settled_ || adopting_)
+        return;
+    const std::optional<Sighting> s = x->look(window_, &sizeHints_);
+    if (!s || s->client != left_ || s->frame == leftFrame_)
+        return;
+    qCDebug(lcPlacement) << window_->windowTitle() << "framed anew by" << s->frame << "where it was left";
+    start();
 }
 
 void Settler::queueCheck() {
@@ -442,16 +444,39 @@ void Settler::check() {
     std::optional<Sighting> s = x ? x->look(window_, &sizeHints_) : qtSighting(window_);
     if (!s)
         return;
+    if (WorkArea* area = WorkArea::get()) {
+        const Primary primary = area->primary();
+        s->screen = primary.screen;
+        s->workArea = primary.workArea;
+    }
     // Centred by the size it will have: until it is shown, the one Qt asks
     // for when it maps it (the widget's, in the X server's pixels).
     if (x && goal_ == Goal::Centred && !s->exposed) {
         const qreal ratio = window_->devicePixelRatioF();
         s->client.setSize(QSize(qRound(window_->width() * ratio), qRound(window_->height() * ratio)));
     }
+    // The frame asked for before the window is mapped, where the window
+    // manager tells it then: so it is known by the time the window is shown.
+    if (x && s->framesOnRequest && !s->frameKnown && !frameAsked_) {
+        x->askFrame(window_);
+        frameAsked_ = true;
+        qCDebug(lcPlacement) << window_->windowTitle() << "asked for its frame";
+    }
     const QRect target = Target(goal_, *s);
     const QRect inside = target.marginsRemoved(s->frame);
-    const bool asked = unsigned(window_->internalWinId()) == native_ && inside == asked_;
-    const Request request = !asked ? Request::None : answered_ ? Request::Answered : Request::Awaiting;
+    // An older request still unanswered is waited for where the window
+    // manager answers each (where none runs, it was granted at once); one
+    // that the window stands by is answered, whether the window manager says
+    // so or not (some say nothing of a request that changes nothing).
+    const bool ours = unsigned(window_->internalWinId()) == native_;
+    if (ours && s->client == asked_)
+        answered_ = true;
+    const Request request = !ours                        ? Request::None
+                            : inside == asked_           ? (answered_     ? Request::Answered
+                                                            : shownSince_ ? Request::None
+                                                                          : Request::Awaiting)
+                            : answered_ || !s->declaring ? Request::None
+                                                         : Request::Elsewhere;
     qCDebug(lcPlacement) << window_->windowTitle() << "seen at" << s->client << "frame" << s->frame
                          << (s->frameKnown ? "known" : "unknown") << (s->exposed ? "exposed" : "unexposed")
                          << "belongs at" << target;
@@ -467,8 +492,11 @@ void Settler::check() {
         break;
     case Step::Settle:
         settled_ = true;
-        qCDebug(lcPlacement) << window_->windowTitle() << "settled after" << roundTrips - startedAt_ << "round trips,"
-                             << placings_ << "placings";
+        left_ = s->client;
+        leftFrame_ = s->frame;
+        qCDebug(lcPlacement).nospace() << window_->windowTitle() << " settled after " << roundTrips - startedAt_
+                                       << " round trips, " << placings_ << " placings"
+                                       << (placings_ >= kMostPlacings ? ", where the window manager keeps it" : "");
         break;
     }
 }
@@ -498,17 +526,29 @@ void Settler::place(const QRect& client) {
     native_ = unsigned(window_->internalWinId());
     askedAs_ = x->ask(window_, client, resize, sizeHints_);
     asked_ = client;
-    answered_ = false;
+    answered_ = shownSince_ = false;
     qCDebug(lcPlacement) << window_->windowTitle() << "asked for" << client;
 }
 
 int PlacementRoundTrips() { return roundTrips; }
 
-bool PlacementSettled(const QWidget* window) {
+namespace {
+const Settler* settlerOf(const QWidget* window) {
     for (const QObject* child : window->children())
         if (const auto* s = dynamic_cast<const Settler*>(child))
-            return s->settled();
-    return true;
+            return s;
+    return nullptr;
+}
+}  // namespace
+
+bool PlacementSettled(const QWidget* window) {
+    const Settler* s = settlerOf(window);
+    return !s || s->settled();
+}
+
+int PlacementRequests(const QWidget* window) {
+    const Settler* s = settlerOf(window);
+    return s ? s->placings() : 0;
 }
 
 }  // namespace vcl::detail

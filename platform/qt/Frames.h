@@ -3,7 +3,9 @@
 // in the X server's own (device) pixels: Qt keeps geometry in logical pixels,
 // which round, and it does not pass on the frame that a window manager
 // declares (_NET_FRAME_EXTENTS), so both are read and asked of the X server
-// itself. Elsewhere Qt's own geometry is all there is.
+// itself. Elsewhere Qt's own geometry is all there is. Where the primary
+// screen and its work area are, and when they change, is the work-area
+// reader's to say (WorkArea.h).
 #pragma once
 
 #include <QMargins>
@@ -13,7 +15,6 @@
 #include <cstdint>
 #include <vector>
 
-class QScreen;
 class QWidget;
 
 namespace vcl::detail {
@@ -27,13 +28,14 @@ enum class Goal {
 
 // A window as the window system has it at one look.
 struct Sighting {
-    QRect client;             // its inside, on the screen
-    QMargins frame;           // the frame round it, as far as it is known (none, where none is declared)
-    bool declaring = false;   // a window manager runs that declares the frames it draws
-    bool frameKnown = false;  // declared, or there is no declaration to wait for
-    bool exposed = false;     // on the screen
-    QRect screen;             // the primary screen
-    QRect workArea;           // the primary screen's work area
+    QRect client;                  // its inside, on the screen
+    QMargins frame;                // the frame round it, as far as it is known (none, where none is declared)
+    bool declaring = false;        // a window manager runs that declares the frames it draws
+    bool frameKnown = false;       // declared, or there is no declaration to wait for (any more)
+    bool framesOnRequest = false;  // that window manager tells a window's frame before it maps it, when asked
+    bool exposed = false;          // on the screen
+    QRect screen;                  // the primary screen
+    QRect workArea;                // the primary screen's work area
 };
 
 // The outer rectangle that a window so seen belongs in.
@@ -43,9 +45,11 @@ QRect Target(Goal goal, const Sighting& s);
 // before the window is shown. A window manager that declares frames answers
 // each request, and is asked again while it has the window elsewhere, until
 // it has stood there with its frame known, or the requests run out (one that
-// keeps a place of its own for it wins in the end). Where no one declares a
-// frame, there may be no answer to wait for: each place is asked for once, and
-// the window system's answer stands.
+// keeps a place of its own for it wins in the end). Its frame is waited for
+// until the window is shown (a window manager frames a window before it maps
+// it, and is asked for the frame before that): then it is placed by what is
+// known. Where no one declares a frame, there may be no answer to wait for:
+// each place is asked for once, and the window system's answer stands.
 enum class Step {
     Wait,    // an answer is on its way, or it is not shown yet
     Place,   // ask for its place (again)
@@ -53,9 +57,11 @@ enum class Step {
 };
 // Where it belongs, as far as it has been asked for since it was started.
 enum class Request {
-    None,      // not asked for yet (or it belongs elsewhere than last asked)
-    Awaiting,  // asked for, and no answer has come yet
-    Answered,  // asked for, and answered with another place
+    None,       // not asked for yet (or it belongs elsewhere than last asked, and that was answered)
+    Awaiting,   // asked for, and no answer has come yet
+    Answered,   // asked for, and answered with another place
+    Elsewhere,  // another place was asked for (before the work area changed), and no answer has come yet:
+                // asked anew, as a window manager may have dropped that one
 };
 inline constexpr int kMostPlacings = 20;
 // `placings`: how often a place has been asked for since it was started.
@@ -63,9 +69,10 @@ Step NextStep(const Sighting& s, const QRect& target, Request request, int placi
 
 // Puts a top-level widget where it belongs and keeps it there while the window
 // manager frames, maps and places it, following the window system's events,
-// until it has once stood there, shown, with its frame known. The native
-// window is found from the widget at each event, so that one made anew for the
-// same widget is followed too.
+// until it has once stood there, shown, with its frame known. A frame declared
+// anew later places it again, as long as it still stands where it was left.
+// The native window is found from the widget at each event, so that one made
+// anew for the same widget is followed too.
 class Settler final : public QObject {
 public:
     Settler(QWidget* window, Goal goal);
@@ -76,14 +83,23 @@ public:
     bool settled() const { return settled_; }
 
     // From the window system: something about its native window changed, in
-    // an event sent after that request of the connection; `moved` when it is
-    // its place, its size or its parent (an answer, if it came after the last
-    // request for a place).
-    void seen(unsigned native, unsigned long sequence, bool moved);
+    // an event sent after that request of the connection. Its place, its size
+    // or its parent are an answer, if they came after the last request for a
+    // place.
+    enum class Change {
+        Configured,  // its place or size
+        Framed,      // put in another window (a window manager's frame)
+        Unframed,    // put back on the root (its window manager has gone)
+        Exposed,     // shown
+        Declared,    // its frame declared (_NET_FRAME_EXTENTS)
+    };
+    void seen(unsigned native, unsigned long sequence, Change change);
     // The work area or the primary screen changed.
     void screenChanged();
     Goal goal() const { return goal_; }
     QWidget* window() const { return window_; }
+    // The places asked for since it was last started.
+    int placings() const { return placings_; }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -92,7 +108,7 @@ private:
     void check();
     void queueCheck();
     void place(const QRect& client);
-    void follow();
+    void frameChanged();
 
     QWidget* window_;
     Goal goal_;
@@ -103,11 +119,20 @@ private:
     int placings_ = 0;
     int startedAt_ = 0;  // the round trips counted when it was started
     bool restartQueued_ = false;
-    unsigned native_ = 0;  // the native window its requests went to
-    QRect asked_;          // the inside last asked for
+    bool frameQueued_ = false;
+    bool frameAsked_ = false;  // of the window manager, since it was started
+    bool newManager_ = false;  // a window manager came (or went) since it was taken in
+    bool adopting_ = false;    // that one has put it in a frame, and not shown it again yet
+    bool takenIn_ = false;     // and then shown it
+    unsigned manager_ = 0;     // the window manager last told of
+    unsigned native_ = 0;      // the native window its requests went to
+    QRect asked_;              // the inside last asked for
     bool answered_ = true;
-    unsigned long askedAs_ = 0;             // that request's number on the connection
-    QScreen* screen_ = nullptr;             // whose work area it follows
+    bool shownSince_ = false;    // shown since, by a window manager that has not answered it
+    unsigned long askedAs_ = 0;  // that request's number on the connection
+    QRect left_;                 // the inside where it was last settled
+    QMargins leftFrame_;         // and the frame round it then
+    int listening_ = 0;          // to the work area's changes
     std::vector<std::uint32_t> sizeHints_;  // as the window system had them at the last look
 };
 

@@ -21,5 +21,7 @@ QTimer* TimerOf(const TTimer& t);
 bool PlacementSettled(const QWidget* window);
 // The round trips to the window system that placing windows has cost so far.
 int PlacementRoundTrips();
+// The places asked for a top-level widget since it was last placed anew.
+int PlacementRequests(const QWidget* window);
 
 }  // namespace vcl::detail
