@@ -43,6 +43,8 @@ public:
     enum class Answer {
         Grant,   // configured as asked
         Refuse,  // left where it is, told so (a synthetic ConfigureNotify)
+        Hold,    // granted later, in turn (release())
+        Drop,    // left where it is, and not a word said (as one busy taking a window in may)
     };
 
     // `manage`: it takes the window manager's part (requests to place and map
@@ -160,6 +162,14 @@ public:
         sync();
     }
 
+    // Grants the requests it has held back, in turn.
+    void release() {
+        for (const xcb_configure_request_event_t& r : heldRequests_)
+            grant(r);
+        heldRequests_.clear();
+        sync();
+    }
+
     // Maps the windows whose mapping it has held back.
     void mapHeld() {
         for (xcb_window_t w : held_)
@@ -215,19 +225,10 @@ private:
             const auto* r = reinterpret_cast<const xcb_configure_request_event_t*>(e);
             ++configureRequests;
             if (answer == Answer::Grant) {
-                std::vector<std::uint32_t> v;
-                const std::uint16_t mask = r->value_mask & (XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
-                                                            XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT);
-                if (mask & XCB_CONFIG_WINDOW_X)
-                    v.push_back(std::uint32_t(r->x));
-                if (mask & XCB_CONFIG_WINDOW_Y)
-                    v.push_back(std::uint32_t(r->y));
-                if (mask & XCB_CONFIG_WINDOW_WIDTH)
-                    v.push_back(r->width);
-                if (mask & XCB_CONFIG_WINDOW_HEIGHT)
-                    v.push_back(r->height);
-                xcb_configure_window(c_, r->window, mask, v.data());
-            } else {
+                grant(*r);
+            } else if (answer == Answer::Hold) {
+                heldRequests_.push_back(*r);
+            } else if (answer == Answer::Refuse) {
                 const auto g = owned(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, r->window), nullptr));
                 xcb_configure_notify_event_t n{};
                 n.response_type = XCB_CONFIGURE_NOTIFY;
@@ -248,6 +249,21 @@ private:
         xcb_flush(c_);
     }
 
+    void grant(const xcb_configure_request_event_t& r) {
+        std::vector<std::uint32_t> v;
+        const std::uint16_t mask = r.value_mask & (XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                                   XCB_CONFIG_WINDOW_HEIGHT);
+        if (mask & XCB_CONFIG_WINDOW_X)
+            v.push_back(std::uint32_t(r.x));
+        if (mask & XCB_CONFIG_WINDOW_Y)
+            v.push_back(std::uint32_t(r.y));
+        if (mask & XCB_CONFIG_WINDOW_WIDTH)
+            v.push_back(r.width);
+        if (mask & XCB_CONFIG_WINDOW_HEIGHT)
+            v.push_back(r.height);
+        xcb_configure_window(c_, r.window, mask, v.data());
+    }
+
     xcb_atom_t atom(const char* name) {
         const auto r =
             owned(xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
@@ -266,6 +282,7 @@ private:
     xcb_window_t root_ = 0;
     xcb_window_t check_ = 0;
     std::vector<xcb_window_t> held_;
+    std::vector<xcb_configure_request_event_t> heldRequests_;
     std::vector<std::pair<xcb_window_t, bool>> asked_;  // requests to map (false) and for the frame (true), in order
     std::unique_ptr<QSocketNotifier> notifier_;
 };
@@ -600,6 +617,44 @@ private slots:
         d.wm.place(native(d.w), QRect(primaryMonitor().topLeft() + QPoint(30, 30), QSize(400, 300)));
         aWhile(d.wm);
         QCOMPARE(d.wm.configureRequests, asked);
+    }
+
+    // The work area changes, and changes back, before the window manager
+    // has answered the request for the first change: asked again, so that
+    // the later answer stands.
+    void anAnswerLateToAnOlderRequest() {
+        Desk d;
+        d.form.Show();
+        QVERIFY(d.settlesAt(d.area));
+        const QRect first = d.area;
+        d.wm.answer = Wm::Answer::Hold;
+        d.area = first.adjusted(0, 30, 0, 0);
+        d.wm.setWorkArea(d.area);
+        QVERIFY(until(d.wm, [&] { return d.wm.configureRequests > 0 && !detail::PlacementSettled(d.w); }));
+        const int held = d.wm.configureRequests;
+        QVERIFY(until(d.wm, [&] { return d.wm.configureRequests == held; }));
+        d.area = first;
+        d.wm.setWorkArea(d.area);
+        aWhile(d.wm);
+        d.wm.answer = Wm::Answer::Grant;
+        d.wm.release();
+        QVERIFY(d.settlesAt(first));
+        aWhile(d.wm);
+        QCOMPARE(d.outer(), first);
+    }
+
+    // A window manager that drops a request as it takes the window in, and
+    // says nothing of it: asked again once it shows the window.
+    void aRequestDroppedAsTheWindowIsTakenIn() {
+        Desk d;
+        d.wm.mapping = false;
+        d.wm.answer = Wm::Answer::Drop;
+        d.form.Show();
+        QVERIFY(until(d.wm, [&] { return d.wm.configureRequests > 0; }));
+        aWhile(d.wm);
+        d.wm.answer = Wm::Answer::Grant;
+        d.wm.mapHeld();
+        QVERIFY(d.settlesAt(d.area));
     }
 
     // Qt may make a new native window for the same widget: that one is
