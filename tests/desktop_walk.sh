@@ -11,7 +11,8 @@
 # WALK_SEED and WALK_STEPS stand in for the last two. Each step is printed as
 # a line of its own; WALK_REPLAY=FILE runs the steps listed in FILE (such
 # lines) in place of the seed's, so a failure (which prints its seed and the
-# steps so far) can be replayed, and cut down.
+# steps so far) can be replayed, and cut down; WALK_LOG=FILE keeps the game's
+# own account of placing its window there.
 # Exit code 77: a tool this needs is not installed.
 set -u
 game=$1
@@ -38,6 +39,7 @@ cleanup() {
   done
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
   wait 2>/dev/null
+  [ -n "${WALK_LOG:-}" ] && cp "$dir/game.err" "$WALK_LOG"
   rm -rf "$dir"
 }
 trap cleanup EXIT
