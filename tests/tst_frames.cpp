@@ -379,7 +379,6 @@ private:
 // Two monitors side by side in the X screen's top-left corner, the right one
 // the primary: L and R.
 const QRect kLeft(0, 0, 512, 768), kRight(512, 0, 512, 768);
-constexpr const char* kTwoMonitors = "monitor L 512x768+0+0; monitor R *512x768+512+0";
 
 xcb_window_t native(QWidget* w) { return xcb_window_t(w->internalWinId()); }
 
@@ -434,6 +433,14 @@ struct Desk {
     bool settlesAt(const QRect& r) {
         return until(wm, [&] { return detail::PlacementSettled(w) && outer() == r; });
     }
+};
+
+// A form on a desktop of the test's window manager, which says no work area,
+// on the monitors L and R.
+struct OnTwoMonitors {
+    Monitors monitors;
+    const bool made = Monitors::run("monitor L 512x768+0+0; monitor R *512x768+512+0");
+    Desk d{QRect()};
 };
 
 // What a desktop says of its work areas, for the test's window manager to say.
@@ -717,9 +724,9 @@ private slots:
     void thePrimaryScreenChanges() {
         QFETCH(QString, change);
         QFETCH(QRect, primary);
-        Monitors monitors;
-        QVERIFY(Monitors::run(kTwoMonitors));
-        Desk d{QRect()};
+        OnTwoMonitors on;
+        QVERIFY(on.made);
+        Desk& d = on.d;
         d.form.Show();
         QVERIFY(d.settlesAt(kRight));
 
@@ -779,9 +786,9 @@ private slots:
     void theWorkAreaOfThePrimary() {
         QFETCH(Said, said);
         QFETCH(QRect, area);
-        Monitors monitors;
-        QVERIFY(Monitors::run(kTwoMonitors));
-        Desk d{QRect()};
+        OnTwoMonitors on;
+        QVERIFY(on.made);
+        Desk& d = on.d;
         std::vector<const char*> supported = {"_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS"};
         supported.insert(supported.end(), said.supported.begin(), said.supported.end());
         d.wm.announce(supported);
@@ -802,11 +809,11 @@ private slots:
     // The work area is kept true as docks come, change and go and the
     // desktop is switched: placed again each time it changes, and only then.
     void theWorkAreaFollowsTheDesktop() {
-        Monitors monitors;
-        QVERIFY(Monitors::run(kTwoMonitors));
+        OnTwoMonitors on;
+        QVERIFY(on.made);
+        Desk& d = on.d;
         const QSize root = rootSize();
         const auto H = std::uint32_t(root.height());
-        Desk d{QRect()};
         d.form.Show();
         QVERIFY(d.settlesAt(kRight));
 

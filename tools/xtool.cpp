@@ -450,6 +450,19 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 Window id(const char* s) { return Window(std::strtoul(s, nullptr, 0)); }
 
+// Looks every 50 ms until the condition holds, for at most that many seconds
+// (a decimal number): exit code 0 once it holds, 1 when the time is up.
+template <typename Condition>
+int within(const char* seconds, Condition holds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(seconds) * 1000));
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > until)
+            return 1;
+        sleepMs(50);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -497,13 +510,9 @@ int main(int argc, char** argv) {
         need(1);
         // Until one runs (other than the one whose window is given).
         const unsigned long other = argc >= 4 ? std::strtoul(argv[3], nullptr, 0) : 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[2]) * 1000));
-        while (!wmRuns() || property(DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)[0] == other) {
-            if (std::chrono::steady_clock::now() > until)
-                return 1;
-            sleepMs(50);
-        }
-        return 0;
+        return within(argv[2], [&] {
+            return wmRuns() && property(DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)[0] != other;
+        });
     }
     if (cmd == "wm-window") {
         const auto check = property(DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
@@ -513,15 +522,10 @@ int main(int argc, char** argv) {
     if (cmd == "until-state") {
         need(3);
         const unsigned long want = std::strcmp(argv[3], "iconic") == 0 ? IconicState : NormalState;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[4]) * 1000));
-        for (;;) {
+        return within(argv[4], [&] {
             const auto state = property(id(argv[2]), "WM_STATE", atom("WM_STATE"));
-            if (!state.empty() && state[0] == want)
-                return 0;
-            if (std::chrono::steady_clock::now() > until)
-                return 1;
-            sleepMs(50);
-        }
+            return !state.empty() && state[0] == want;
+        });
     }
     if (cmd == "gone") {
         need(2);
@@ -685,30 +689,20 @@ int main(int argc, char** argv) {
         need(3);
         // Until the window manager lists it among the windows it manages, or no longer.
         const bool want = std::strcmp(argv[3], "yes") == 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[4]) * 1000));
-        for (;;) {
+        return within(argv[4], [&] {
             const auto clients = property(DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW);
-            if ((std::find(clients.begin(), clients.end(), id(argv[2])) != clients.end()) == want)
-                return 0;
-            if (std::chrono::steady_clock::now() > until)
-                return 1;
-            sleepMs(50);
-        }
+            return (std::find(clients.begin(), clients.end(), id(argv[2])) != clients.end()) == want;
+        });
     }
     if (cmd == "desktop") {
         need(2);
         // Asks the window manager to switch, until it has.
         const unsigned long want = std::strtoul(argv[2], nullptr, 0);
         clientMessage(DefaultRootWindow(d), "_NET_CURRENT_DESKTOP", long(want), CurrentTime);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(std::atof(argv[3]) * 1000));
-        for (;;) {
+        return within(argv[3], [&] {
             const auto now = property(DefaultRootWindow(d), "_NET_CURRENT_DESKTOP", XA_CARDINAL);
-            if (!now.empty() && now[0] == want)
-                return 0;
-            if (std::chrono::steady_clock::now() > until)
-                return 1;
-            sleepMs(50);
-        }
+            return !now.empty() && now[0] == want;
+        });
     }
     if (cmd == "on-desktop") {
         need(2);
