@@ -54,12 +54,10 @@ random() {
 }
 pick() { random $#; shift "$r"; r=$1; }
 
-failures=0
 step_no=0
 fail() {
   echo "FAIL: step $step_no: $*"
-  failures=$((failures + 1))
-  echo "The walk of seed $seed, to step $step_no of $steps; replay it with WALK_REPLAY=FILE, FILE holding:"
+  echo "The walk of seed $seed, at step $step_no; replay it with WALK_REPLAY=FILE, FILE holding:"
   sed 's/^/  /' "$dir/steps"
   [ -s "$dir/game.err" ] && { echo "The game's last words:"; tail -n 30 "$dir/game.err" | sed 's/^/  /'; }
   exit 1
@@ -72,10 +70,10 @@ primary=""
 dock_pid=() dock_win=() dock_spec=()
 wm_name=none
 
-# The window manager $1 in place of the one that runs (openbox, xfwm4), or none.
+# The window manager $1 in place of the one that runs (openbox, xfwm4), or
+# none: started as a desktop replaces its window manager, told to take over.
 set_wm() {
-  local old old_pid=${wm_pid:-}
-  old=$("$xtool" wm-window)
+  local old_pid=${wm_pid:-}
   if [ "$1" = none ]; then
     [ -n "$old_pid" ] && kill "$old_pid" 2>/dev/null && wait "$old_pid" 2>/dev/null
     local i=0
@@ -83,21 +81,7 @@ set_wm() {
     wm_pid=""
   else
     desktop_wm=$1
-    # Started as a desktop replaces its window manager: told to take over.
-    case $1 in
-    openbox) replacing=--replace ;;
-    xfwm4) replacing=--replace ;;
-    esac
-    (
-      export XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache DBUS_SESSION_BUS_ADDRESS=$desktop_bus
-      case $1 in
-      openbox) exec openbox "$replacing" ;;
-      xfwm4) exec xfwm4 --compositor=off "$replacing" ;;
-      esac
-    ) >>"$dir/wm.log" 2>&1 &
-    wm_pid=$!
-    pids+=("$wm_pid")
-    "$xtool" wm 30 "$old" || fail "$1 did not start"
+    start_wm replacing
     if [ -n "$old_pid" ]; then
       local i=0
       while kill -0 "$old_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
@@ -109,7 +93,7 @@ set_wm() {
 }
 
 # Monitors and docks as they are now, for the next step to choose from.
-monitor_names() { echo "${!monitor[@]}"; }
+monitor_names() { printf '%s\n' "${!monitor[@]}" | sort | tr '\n' ' '; }
 some_monitor() {  # r: the place of a monitor, or of the whole screen where there is none
   local names
   read -r -a names <<<"$(monitor_names)"
@@ -206,8 +190,7 @@ next_step() {
   esac
 }
 
-# Does one step; `changes_area`: whether it may change the primary's work area
-# (everything but the player's own moves).
+# Does one step, until what it asked for is done.
 do_step() {
   local kind=$1
   shift
@@ -264,7 +247,7 @@ expected_area() {
   current=$(xprop -root _NET_CURRENT_DESKTOP 2>/dev/null | sed -n 's/.* = //p')
   local x0=$px y0=$py x1=$((px + pw)) y1=$((py + ph)) counted=0
   for i in $(live_docks); do
-    local on edge t mw mh mx my rx0 ry0 rx1 ry1
+    local on edge t rest mw mh mx my rx0 ry0 rx1 ry1
     on=$(xprop -id "${dock_win[$i]}" _NET_WM_DESKTOP 2>/dev/null | sed -n 's/.* = //p')
     [ -n "$current" ] && [ -n "$on" ] && [ "$on" != 4294967295 ] && [ "$on" != "$current" ] && continue
     counted=1
@@ -396,10 +379,6 @@ run() {
 }
 
 start_x
-mkdir -p "$dir/config" "$dir/cache"
-desktop_bus=$(XDG_CONFIG_HOME=$dir/config dbus-daemon --session --fork --print-address=1 --print-pid=3 \
-  3>"$dir/bus.pid" | head -n 1)
-pids+=("$(cat "$dir/bus.pid")")
 : >"$dir/steps"
 if [ -n "$replay" ]; then
   echo "replaying $replay"
@@ -432,4 +411,4 @@ while kill -0 "$game_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 
 wait "$game_pid"
 code=$?
 [ $code = 0 ] || fail "closed: exit code $code"
-echo "ok: the walk of seed $seed, $step_no steps: closed, exit code 0"
+echo "ok: the walk of seed $seed, $step_no steps (the start's among them): closed, exit code 0"

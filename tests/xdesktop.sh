@@ -4,7 +4,7 @@
 #   start_x [bottom|top|none]  exports DISPLAY; sets wm (and wm_pid); needs $dir and $xtool;
 #                              none: a window manager but no panel
 #   stop_x
-#   start_wm                starts $desktop_wm (sets wm_pid)
+#   start_wm [replacing]    starts $desktop_wm (sets wm_pid), in place of the one that runs
 #   desktop_missing         what the chosen desktop needs that is not installed (empty: nothing)
 # Chosen by the caller beforehand, or from the environment:
 #   DESKTOP_WM        the window manager: openbox (the default), xfwm4, mutter or kwin
@@ -81,8 +81,13 @@ RC
 stop_x() { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
 
 # The window manager $desktop_wm on the X server, until it has announced itself
-# (wm_pid: its process).
+# (wm_pid: its process); `replacing`: another runs, which it takes over from.
 start_wm() {
+  local old=0 replacing=""
+  if [ "${1:-}" = replacing ]; then
+    old=$("$xtool" wm-window)
+    replacing=--replace
+  fi
   # The desktop's settings and caches in the test's own folder.
   mkdir -p "$dir/config" "$dir/cache"
   # A session bus of its own for all but openbox, as their desktops have one.
@@ -94,14 +99,15 @@ start_wm() {
   (
     export XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache
     [ -n "${desktop_bus:-}" ] && export DBUS_SESSION_BUS_ADDRESS=$desktop_bus
+    # shellcheck disable=SC2086
     case $desktop_wm in
-    openbox) exec openbox ;;
-    xfwm4) exec xfwm4 --compositor=off ;;
+    openbox) exec openbox $replacing ;;
+    xfwm4) exec xfwm4 --compositor=off $replacing ;;
     mutter) LIBGL_ALWAYS_SOFTWARE=1 exec mutter --x11 --replace --sm-disable ;;
     kwin) KWIN_COMPOSE=N exec kwin_x11 --replace ;;
     esac
   ) >>"$dir/wm.log" 2>&1 &
   wm_pid=$!
   pids+=("$wm_pid")
-  "$xtool" wm 30 || { echo "$desktop_wm did not start"; cat "$dir/wm.log"; exit 1; }
+  "$xtool" wm 30 "$old" || { echo "$desktop_wm did not start"; cat "$dir/wm.log"; exit 1; }
 }
