@@ -462,6 +462,8 @@ workarea)
   # A dock at the bottom of the primary on the second desktop only; the
   # player takes the game along to that desktop, and back.
   dock second bottom 30 1024x768+1024+0 1
+  # kwin 6 shows the desktop of a window that comes: back to the first.
+  "$xtool" desktop 0 10 || fail "$desktop_wm did not switch back to the first desktop"
   on=$(xprop -id "$(cat "$dir/second")" _NET_WM_DESKTOP | sed 's/.* = //')
   if [ "$on" = 1 ]; then
     first="1024 0 1024 768"
