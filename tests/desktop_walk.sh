@@ -298,8 +298,8 @@ quiet() {
 # After a step of that kind: alive, no X error, idle, and its outer rectangle
 # where it belongs. Where the work area has changed (or a window manager has
 # come or gone), that is the work area; where it has not, the game asks for
-# no place, and the window stays where it was: where the player has put it,
-# or where a window manager moves it as the monitors change.
+# no place, and the window stays where the player (or the window manager)
+# has put it.
 alive() {  # what
   kill -0 "$game_pid" 2>/dev/null && return
   wait "$game_pid"
@@ -317,11 +317,13 @@ check() {
     { [ "$kind" != remonitor ] || [ "$(asked)" = "$asked_before" ]; }; then
     quiet || fail "$what: the game keeps looking at its window"
     [ "$(asked)" = "$asked_before" ] || fail "$what: the work area is still $area, yet the game asked for a place"
+    # Where it stands is the player's, and the window manager's (which may
+    # keep it out of a strut the game sees as another monitor's, or keep a
+    # window it has maximized fitted to its monitor).
     at=$("$xtool" frame "$win")
     case $kind in
     move | resize) note="the player's place" ;;
-    monitor | remonitor | unmonitor) [ "$at" = "$at_before" ] || note="moved by $wm_name as the monitors changed" ;;
-    *) [ "$at" = "$at_before" ] || fail "$what: the window moved from $at_before to $at, the work area still $area" ;;
+    *) [ "$at" = "$at_before" ] || note="moved by $wm_name from $at_before" ;;
     esac
   else
     # shellcheck disable=SC2086

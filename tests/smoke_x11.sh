@@ -18,11 +18,11 @@
 #   frame-extents the frame the window manager declares, undeclared and declared
 #                anew while it is stopped: placed by what is known once shown,
 #                and by the frame once declared
-#   workarea     two monitors (DESKTOP_MONITORS 1024x768+0+0 *1024x768+1024+0)
-#                and docks of the test's own: the window covers the primary's
-#                own work area, with a dock on the other monitor's edge, on the
-#                primary's inner edge, docks gone, and two desktops whose work
-#                areas differ, switched
+#   workarea     two monitors (DESKTOP_MONITORS 1024x768+0+0 *1024x768+1024+0),
+#                or one, and docks of the test's own: the window covers the
+#                primary's own work area, with a dock on the other monitor's
+#                edge, on the primary's inner edge, docks gone, and two desktops
+#                whose work areas differ, switched
 #   weston       XWayland under a headless weston, whose window manager places
 #                windows itself: the window as large as the work area by the
 #                frame declared (none, with weston 10), another client's resize
@@ -419,16 +419,23 @@ frame-extents)
   end_of_game; no_crash "closed" $? 0
   ;;
 workarea)
-  [ "$desktop_monitors" = "1024x768+0+0 *1024x768+1024+0" ] ||
-    { echo "workarea is measured on DESKTOP_MONITORS=\"1024x768+0+0 *1024x768+1024+0\""; exit 2; }
+  # On the second of two monitors, or on the only one.
+  case $desktop_monitors in
+  "1024x768+0+0 *1024x768+1024+0") px=1024 ;;
+  "") px=0 ;;
+  *) echo "workarea is measured on DESKTOP_MONITORS=\"1024x768+0+0 *1024x768+1024+0\" or on one monitor"; exit 2 ;;
+  esac
   start_x none
   xdotool set_num_desktops 2
-  # Where the game belongs as the test's docks leave the primary. mutter and
-  # kwin take the X server's outputs for their monitors, not RandR's monitors
-  # (on Xvfb one output: the whole screen), so they keep the whole screen's
-  # work area (their _NET_WORKAREA) clear, as mutter says of its one monitor
-  # (_GTK_WORKAREAS) and kwin holds to: there the game is where they let it be.
-  expect() { case $desktop_wm in mutter|kwin) "$xtool" workarea ;; *) echo "$*" ;; esac; }
+  # Where the game belongs as the test's docks leave the primary. mutter takes
+  # the X server's outputs for its monitors, not RandR's monitors (on Xvfb one
+  # output: the whole screen), and says its work area for that one (its
+  # _GTK_WORKAREAS, the same as its _NET_WORKAREA), which the game follows.
+  # (kwin_x11 does the same without saying so, and keeps windows out of any
+  # strut at times, not at others: it is measured on one monitor.)
+  expect() {
+    if [ "$desktop_wm" = mutter ] && [ $px != 0 ]; then "$xtool" workarea; else echo "$*"; fi
+  }
   covers() {  # what, x y w h: the outer rectangle there, and there still a while later
     local what=$1 at later
     shift
@@ -451,25 +458,27 @@ workarea)
     "$xtool" listed "$(cat "$dir/$file")" yes 10 || fail "$desktop_wm did not take the dock $*"
   }
   start_game
-  covers "shown" $(expect 1024 0 1024 768)
-  dock left_top top 40 1024x768+0+0
-  covers "a dock on the other monitor's top edge" $(expect 1024 0 1024 768)
-  dock inner left 40 1024x768+1024+0
-  covers "a dock on the primary's inner edge" $(expect 1064 0 984 768)
+  covers "shown" $(expect $px 0 1024 768)
+  if [ $px != 0 ]; then
+    dock left_top top 40 1024x768+0+0
+    covers "a dock on the other monitor's top edge" $(expect $px 0 1024 768)
+  fi
+  dock inner left 40 1024x768+$px+0
+  covers "a dock on the primary's inner (left) edge" $(expect $((px + 40)) 0 984 768)
   kill "$inner_pid"
   "$xtool" listed "$(cat "$dir/inner")" no 10 || fail "the dock on the inner edge did not go"
-  covers "that dock gone" $(expect 1024 0 1024 768)
+  covers "that dock gone" $(expect $px 0 1024 768)
   # A dock at the bottom of the primary on the second desktop only; the
   # player takes the game along to that desktop, and back.
-  dock second bottom 30 1024x768+1024+0 1
+  dock second bottom 30 1024x768+$px+0 1
   # kwin 6 shows the desktop of a window that comes: back to the first.
   "$xtool" desktop 0 10 || fail "$desktop_wm did not switch back to the first desktop"
   on=$(xprop -id "$(cat "$dir/second")" _NET_WM_DESKTOP | sed 's/.* = //')
   if [ "$on" = 1 ]; then
-    first="1024 0 1024 768"
+    first="$px 0 1024 768"
   else
     echo "note: $desktop_wm put that dock on desktop $on"
-    first="1024 0 1024 738"
+    first="$px 0 1024 738"
   fi
   covers "a dock on the second desktop, seen from the first" $(expect $first)
   switch() {  # to that desktop, the game with it
@@ -477,7 +486,7 @@ workarea)
     "$xtool" desktop "$1" 10 || fail "$desktop_wm did not switch to desktop $1"
   }
   switch 1
-  covers "on the second desktop" $(expect 1024 0 1024 738)
+  covers "on the second desktop" $(expect $px 0 1024 738)
   switch 0
   covers "back on the first" $(expect $first)
   "$xtool" close "$win"

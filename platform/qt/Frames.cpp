@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -65,7 +66,8 @@ public:
 
     xcb_connection_t* const c;
     xcb_atom_t frameExtents = XCB_ATOM_NONE, wmCheck = XCB_ATOM_NONE, supported = XCB_ATOM_NONE,
-               requestFrameExtents = XCB_ATOM_NONE;
+               requestFrameExtents = XCB_ATOM_NONE, wmState = XCB_ATOM_NONE, maximizedVert = XCB_ATOM_NONE,
+               maximizedHorz = XCB_ATOM_NONE;
 
     // Where the window is and what frames it, in the X server's pixels: one
     // round trip.
@@ -80,6 +82,7 @@ public:
         const auto check = xcb_get_property(c, 0, root, wmCheck, XCB_ATOM_WINDOW, 0, 1);
         const auto atoms = xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096);
         const auto hints = xcb_get_property(c, 0, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18);
+        const auto state = xcb_get_property(c, 0, id, wmState, XCB_ATOM_ATOM, 0, 32);
         // The window manager's own window, as the root named it at the last look.
         const xcb_window_t known = wmWindow_;
         const auto knownCheck =
@@ -92,6 +95,7 @@ public:
         const auto w = xcb::answer(xcb_get_property_reply, c, check);
         const auto s = xcb::answer(xcb_get_property_reply, c, atoms);
         const auto h = xcb::answer(xcb_get_property_reply, c, hints);
+        const auto m = xcb::answer(xcb_get_property_reply, c, state);
         const auto k = xcb::answer(xcb_get_property_reply, c, knownCheck);
         if (g && g->root != root_) {
             root_ = g->root;  // one of several X screens: asked of the right root next time
@@ -133,21 +137,22 @@ public:
             frame.size() == 4 && std::all_of(frame.begin(), frame.end(), [](std::uint32_t v) { return v < 4096; });
         if (declares && sane)
             sighting.frame = QMargins(int(frame[0]), int(frame[2]), int(frame[1]), int(frame[3]));
+        const std::vector<std::uint32_t> states = xcb::values(m.get(), XCB_ATOM_ATOM);
+        sighting.maximized = managed && std::any_of(states.begin(), states.end(), [&](std::uint32_t a) {
+                                 return a == maximizedVert || a == maximizedHorz;
+                             });
         return sighting;
+    }
+
+    // Asks the window manager to let go of the window's maximized state: a
+    // window manager keeps a maximized window where it maximized it.
+    void unmaximize(QWidget* window) {
+        clientMessage(window, wmState, {0 /* remove */, maximizedVert, maximizedHorz, 1 /* an application's */});
     }
 
     // Asks the window manager for the frame it will put round the window
     // (_NET_REQUEST_FRAME_EXTENTS), so that it is declared before the window is mapped.
-    void askFrame(QWidget* window) {
-        xcb_client_message_event_t m{};
-        m.response_type = XCB_CLIENT_MESSAGE;
-        m.format = 32;
-        m.window = xcb_window_t(window->internalWinId());
-        m.type = requestFrameExtents;
-        xcb_send_event(c, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&m));
-        xcb_flush(c);
-    }
+    void askFrame(QWidget* window) { clientMessage(window, requestFrameExtents, {}); }
 
     // Asks for the window's inside to stand there; its size too, or only its
     // place. The request's number on the connection.
@@ -185,18 +190,35 @@ public:
 
 private:
     explicit X11(xcb_connection_t* connection) : c(connection) {
-        const char* const names[] = {"_NET_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
-                                     "_NET_REQUEST_FRAME_EXTENTS"};
-        xcb_atom_t* const atoms[] = {&frameExtents, &wmCheck, &supported, &requestFrameExtents};
-        xcb_intern_atom_cookie_t cookies[4];
-        for (int i = 0; i < 4; ++i)
+        const char* const names[] = {"_NET_FRAME_EXTENTS",         "_NET_SUPPORTING_WM_CHECK",
+                                     "_NET_SUPPORTED",             "_NET_REQUEST_FRAME_EXTENTS",
+                                     "_NET_WM_STATE",              "_NET_WM_STATE_MAXIMIZED_VERT",
+                                     "_NET_WM_STATE_MAXIMIZED_HORZ"};
+        xcb_atom_t* const atoms[] = {&frameExtents, &wmCheck,       &supported,    &requestFrameExtents,
+                                     &wmState,      &maximizedVert, &maximizedHorz};
+        constexpr int n = sizeof names / sizeof *names;
+        xcb_intern_atom_cookie_t cookies[n];
+        for (int i = 0; i < n; ++i)
             cookies[i] = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(names[i])), names[i]);
         ++roundTrips;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < n; ++i)
             if (const auto r = xcb::answer(xcb_intern_atom_reply, c, cookies[i]))
                 *atoms[i] = r->atom;
         const xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
         root_ = roots.data ? roots.data->root : xcb_window_t(XCB_WINDOW_NONE);
+    }
+
+    // A message about the window to the window manager (through the root).
+    void clientMessage(QWidget* window, xcb_atom_t type, std::initializer_list<std::uint32_t> data) {
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = xcb_window_t(window->internalWinId());
+        m.type = type;
+        std::copy(data.begin(), data.end(), m.data.data32);
+        xcb_send_event(c, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&m));
+        xcb_flush(c);
     }
 
     xcb_window_t root_ = XCB_WINDOW_NONE;      // of the first X screen, or of the last window's
@@ -485,6 +507,8 @@ void Settler::check() {
         break;
     case Step::Place:
         ++placings_;
+        if (x && s->maximized && goal_ == Goal::WorkArea)
+            x->unmaximize(window_);
         place(inside);
         // Nothing to wait for where Qt's geometry is all there is.
         if (!x)

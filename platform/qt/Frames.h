@@ -34,6 +34,7 @@ struct Sighting {
     bool frameKnown = false;       // declared, or there is no declaration to wait for (any more)
     bool framesOnRequest = false;  // that window manager tells a window's frame before it maps it, when asked
     bool exposed = false;          // on the screen
+    bool maximized = false;        // by the window manager, or the player
     QRect screen;                  // the primary screen
     QRect workArea;                // the primary screen's work area
 };
