@@ -80,7 +80,6 @@ public:
         follow();
     }
 
-
     Primary primary() override { return told(); }
     Primary told() const override {
         QScreen* s = QGuiApplication::primaryScreen();
