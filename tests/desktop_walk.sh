@@ -351,7 +351,8 @@ check() {
 # Starts the game, at the walk's scale factor, with its own account of placing
 # its window and Qt's report of X errors.
 start_game() {
-  QT_SCALE_FACTOR=$scale QT_LOGGING_RULES="qt.qpa.*=false;qt.qpa.xcb.warning=true;memorygame.placement.debug=true" \
+  # (Qt tells of X errors at its debug level.)
+  QT_SCALE_FACTOR=$scale QT_LOGGING_RULES="qt.qpa.*=false;qt.qpa.xcb.debug=true;memorygame.placement.debug=true" \
     QT_QPA_PLATFORM=xcb XDG_DATA_HOME=$dir/data "$game" 2>"$dir/game.err" &
   game_pid=$!
   pids+=("$game_pid")
