@@ -1,5 +1,5 @@
 #!/bin/sh
-# Sets up a Debian or Ubuntu machine for the game, then builds and starts it
+# Sets up a Debian 12 or 13 machine for the game, then builds and starts it
 # or builds and runs every test.
 #   ./build.sh play    install what is missing, build, start the game
 #   ./build.sh test    install what is missing, build (also with the sanitizers,

@@ -81,11 +81,14 @@ int FittedSize(const Face& face, const TFont& font, const String& caption, int r
     const int width = system.TextWidth(face, pixels, font, caption);
     if (width <= room)
         return pixels;
+    // Never drawn larger than designed: a font already under the smallest size
+    // keeps its own.
+    const int smallest = std::min(kSmallest, pixels);
     // A caption's width goes with the size: start from the size in proportion,
     // then step to the largest that fits.
     auto fits = [&](int px) { return system.TextWidth(face, px, font, caption) <= room; };
-    int px = std::clamp(pixels * room / std::max(1, width), kSmallest, std::max(kSmallest, pixels - 1));
-    while (px > kSmallest && !fits(px))
+    int px = std::clamp(pixels * room / std::max(1, width), smallest, std::max(smallest, pixels - 1));
+    while (px > smallest && !fits(px))
         --px;
     while (px + 1 < pixels && fits(px + 1))
         ++px;

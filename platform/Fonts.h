@@ -89,7 +89,8 @@ Face ChooseFace(const TFont& font, const String& caption, int room, FontSystem& 
 DrawnFont Uncaptioned(const TFont& font);
 
 // The size to draw a face in: the font's own, or where the caption would not
-// fit the room, the largest that fits (never below a legible least).
+// fit the room, the largest that fits (never below a legible least, and never
+// above the font's own size).
 int FittedSize(const Face& face, const TFont& font, const String& caption, int room, FontSystem& system);
 
 }  // namespace vcl::detail
