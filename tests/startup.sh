@@ -1,6 +1,7 @@
 #!/bin/bash
-# The real program's start, as a player meets it: what the toolkit says while
-# it starts, and its failures where a display is there.
+# The real program's start, as a player meets it: the window system it takes,
+# what the toolkit says while it starts, and its failures where a display is
+# there.
 #   startup.sh <game> <Qt's plugin folder> <scenario>
 # Scenarios:
 #   messages  no display server needed (X11 asked for first, then the offscreen
@@ -10,6 +11,11 @@
 #   plugin    an X display that opens, and Qt's xcb plugin found but not
 #             loadable (a library it needs is missing): Qt's own words and its
 #             abort, no line of ours
+#   wayland   sway without XWayland (run as an unprivileged user, as it refuses
+#             root): the window shown natively, asked to be maximized and filling
+#             the place sway gives it, and closed by sway with exit code 0; the
+#             same beside a DISPLAY no server has, with what Qt said of it; Qt's
+#             Wayland plugin missing: Qt's own words and its abort
 # Exit code 77: a tool this needs is not installed.
 set -u
 game=$1
@@ -19,6 +25,12 @@ case $scenario in
 messages) ;;
 plugin)
   command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit 77; } ;;
+wayland)
+  for tool in sway swaymsg python3; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
+  done
+  ls "$plugins"/platforms/libqwayland-*.so >/dev/null 2>&1 ||
+    { echo "Qt's Wayland platform is not installed (qt6-wayland)"; exit 77; } ;;
 *) echo "unknown scenario $scenario"; exit 2 ;;
 esac
 [ -d "$plugins/platforms" ] || { echo "no Qt platform plugins in $plugins"; exit 2; }
@@ -131,6 +143,99 @@ plugin)
   run_to_end "$dir/plugin.err" DISPLAY="$DISPLAY" "$dir/broken/memorygame"
   toolkits_abort "the xcb plugin not loadable, the display $DISPLAY there" $? "$dir/plugin.err" \
     '"xcb"' "no Qt platform plugin could be initialized"
+  ;;
+wayland)
+  # sway's own folder (its sockets), which the game reaches by the path.
+  sway_dir=$dir/sway
+  mkdir -m 700 "$sway_dir"
+  printf 'xwayland disable\n' >"$sway_dir/config"
+  chmod 644 "$sway_dir/config"
+  as=()
+  if [ "$(id -u)" -eq 0 ]; then
+    # sway refuses root: nobody (a user every system has) runs it.
+    chmod 711 "$dir"
+    chown 65534:65534 "$sway_dir"
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  env -i PATH="$PATH" HOME="$sway_dir" XDG_RUNTIME_DIR="$sway_dir" WLR_BACKENDS=headless \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${as[@]}" sway -c "$sway_dir/config" >"$dir/sway.log" 2>&1 &
+  pids+=($!)
+  i=0
+  until SWAYSOCK=$(ls "$sway_dir"/sway-ipc.*.sock 2>/dev/null | head -n 1) && [ -n "$SWAYSOCK" ] &&
+    SWAYSOCK=$SWAYSOCK swaymsg -t get_version >/dev/null 2>&1 || [ $i -ge 200 ]; do sleep 0.1; i=$((i + 1)); done
+  export SWAYSOCK
+  socket=$(ls "$sway_dir"/wayland-* 2>/dev/null | grep -v '\.lock$' | head -n 1)
+  [ -n "$SWAYSOCK" ] && [ -n "$socket" ] || { echo "sway did not start"; cat "$dir/sway.log"; exit 1; }
+
+  # The game's window as sway has it, and as the game asked for it: one line,
+  # "shell visible title WxH(window) WxH(its tile, with the title bar) WxH(the
+  # workspace) maximized-asked WxH(the game's last window geometry)".
+  seen() {  # the game's protocol log
+    swaymsg -t get_tree | python3 -c '
+import json, re, sys
+log = open(sys.argv[1], errors="replace").read()
+maximized = "yes" if re.search(r"xdg_toplevel[@#]\d+\.set_maximized\(\)", log) else "no"
+geometry = re.findall(r"xdg_surface[@#]\d+\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\)", log)
+asked = "x".join(geometry[-1]) if geometry else "none"
+def walk(node, workspace):
+    if node["type"] == "workspace":
+        workspace = node
+    if node.get("app_id") == "io.github.memorygame.memorygame":
+        r, d, w = node["rect"], node["deco_rect"], node["window_rect"]
+        print(node.get("shell"), node.get("visible"), node.get("name"), "%dx%d" % (w["width"], w["height"]),
+              "%dx%d" % (r["width"], r["height"] + d["height"]),
+              "%dx%d" % (workspace["rect"]["width"], workspace["rect"]["height"]), maximized, asked)
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child, workspace)
+walk(json.load(sys.stdin), None)' "$1"
+  }
+  shown_natively() {  # what, then environment settings
+    local what=$1 line shell visible name window tile workspace maximized asked
+    shift
+    # Under the sanitizers, stacks unwound in full, so that the leak check can
+    # tell Mesa's own by name.
+    run WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0" \
+      "$@" "$game" 2>"$dir/game.err" >/dev/null &
+    game_pid=$!
+    pids+=("$game_pid")
+    # Until sway has shown it and the game has taken the size sway gave it.
+    i=0
+    while :; do
+      line=$(seen "$dir/game.err")
+      read -r shell visible name window tile workspace maximized asked <<<"$line"
+      [ -n "$window" ] && [ "$window" = "$asked" ] && break
+      kill -0 "$game_pid" 2>/dev/null && [ $i -lt 200 ] || break
+      sleep 0.1; i=$((i + 1))
+    done
+    if [ "$shell $visible $name" = "xdg_shell True Form1" ] && [ "$window" = "$asked" ] &&
+      [ "$tile" = "$workspace" ] && [ "$maximized" = yes ]; then
+      pass "$what: shown natively (xdg_shell), asked to be maximized, $window in sway's tile of its whole workspace"
+    else
+      fail "$what: as sway has it: ${line:-no window}"
+      grep -v '^\[' "$dir/game.err" | sed 's/^/    /'
+    fi
+    swaymsg "[app_id=io.github.memorygame.memorygame] kill" >/dev/null
+    i=0
+    while kill -0 "$game_pid" 2>/dev/null && [ $i -lt 200 ]; do sleep 0.1; i=$((i + 1)); done
+    kill -9 "$game_pid" 2>/dev/null
+    wait "$game_pid"
+    local rc=$?
+    if [ $rc -eq 0 ]; then
+      pass "$what: closed by sway, exit code 0"
+    else
+      fail "$what: closed by sway, exit code $rc"
+      grep -v "^\[" "$dir/game.err" | sed "s/^/    /"
+    fi
+  }
+  shown_natively "on sway without XWayland"
+  shown_natively "beside a DISPLAY no server has" DISPLAY=:$free
+  grep -v '^memorygame:' "$dir/game.err" | grep -q -F ":$free" && pass "what Qt said of the display :$free is on stderr" ||
+    fail "nothing from Qt on stderr of the display :$free"
+
+  copy_of_game "$dir/no-wayland" -wayland
+  run_to_end "$dir/plugin.err" WAYLAND_DISPLAY="$socket" "$dir/no-wayland/memorygame"
+  toolkits_abort "Qt's Wayland plugin missing, sway there" $? "$dir/plugin.err" '"wayland"' \
+    "no Qt platform plugin could be initialized"
   ;;
 esac
 [ $failures -eq 0 ]

@@ -8,10 +8,16 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vcl::detail {
@@ -22,28 +28,74 @@ const char* variable(const char* name) {
     return v && *v ? v : nullptr;
 }
 
-// Says so and returns true when what failed is that no display could be
-// opened; any other failure (a platform the user asked for, a missing
-// plugin) is the toolkit's to tell.
-bool displayMissing() {
-    const char* platform = variable("QT_QPA_PLATFORM");
-    if (platform && std::strncmp(platform, "xcb", 3) != 0 && std::strncmp(platform, "wayland", 7) != 0)
-        return false;
-    const char* x = variable("DISPLAY");
-    const char* wayland = variable("WAYLAND_DISPLAY");
-    if (!x && !wayland) {
-        std::fputs("memorygame: cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
-        return true;
-    }
-    if (x) {
-        // An X display that opens is not what failed.
-        xcb_connection_t* c = xcb_connect(x, nullptr);
-        const bool opens = !xcb_connection_has_error(c);
-        xcb_disconnect(c);
-        if (opens)
+bool xOpens(const char* display) {
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    const bool opens = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return opens;
+}
+
+// Where the Wayland client library looks: a path as it stands, a name in the
+// runtime folder.
+bool waylandOpens(const char* display) {
+    std::string path = display;
+    if (display[0] != '/') {
+        const char* runtime = variable("XDG_RUNTIME_DIR");
+        if (!runtime)
             return false;
+        path = std::string(runtime) + '/' + display;
     }
-    std::fprintf(stderr, "memorygame: cannot open the display %s\n", x ? x : wayland);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool opens = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return opens;
+}
+
+// Says so and returns true when what failed is that no display could be
+// opened: none of the platforms asked for (QT_QPA_PLATFORM: names apart by
+// ';', each with its options after ':'; all where none is asked for) has its
+// display named, or none of those named opens.
+bool displayMissing() {
+    bool x = true;
+    bool wayland = true;
+    if (const char* asked = variable("QT_QPA_PLATFORM")) {
+        x = wayland = false;
+        std::string_view rest = asked;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find(';');
+            const std::string_view entry = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+            const std::string_view name = entry.substr(0, entry.find(':'));
+            if (name == "xcb")
+                x = true;
+            else if (name.starts_with("wayland"))
+                wayland = true;
+            else if (!name.empty())
+                return false;  // another platform: the toolkit's to tell
+        }
+        if (!x && !wayland)
+            x = wayland = true;
+    }
+    const char* xDisplay = x ? variable("DISPLAY") : nullptr;
+    const char* waylandDisplay = wayland ? variable("WAYLAND_DISPLAY") : nullptr;
+    if ((xDisplay && xOpens(xDisplay)) || (waylandDisplay && waylandOpens(waylandDisplay)))
+        return false;
+    if (!xDisplay && !waylandDisplay)
+        std::fprintf(stderr, "memorygame: cannot open a display (%s)\n",
+                     x && wayland ? "DISPLAY and WAYLAND_DISPLAY are not set"
+                     : x          ? "DISPLAY is not set"
+                                  : "WAYLAND_DISPLAY is not set");
+    else if (xDisplay && waylandDisplay)
+        std::fprintf(stderr, "memorygame: cannot open the display %s or %s\n", xDisplay, waylandDisplay);
+    else
+        std::fprintf(stderr, "memorygame: cannot open the display %s\n", xDisplay ? xDisplay : waylandDisplay);
     return true;
 }
 
@@ -93,10 +145,12 @@ void hold(QtMsgType type, const QMessageLogContext& context, const QString& text
 }  // namespace
 
 void ChoosePlatform() {
-    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
-    const bool x11 = std::getenv("DISPLAY") != nullptr;
-    if (wayland && x11 && std::getenv("QT_QPA_PLATFORM") == nullptr)
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (variable("QT_QPA_PLATFORM"))
+        return;
+    const bool x = variable("DISPLAY") != nullptr;
+    const bool wayland = variable("WAYLAND_DISPLAY") != nullptr;
+    if (x || wayland)
+        qputenv("QT_QPA_PLATFORM", x && wayland ? "xcb;wayland" : x ? "xcb" : "wayland");
 }
 
 StartWatch::StartWatch() {

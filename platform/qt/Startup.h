@@ -4,9 +4,10 @@
 
 namespace vcl::detail {
 
-// On Wayland no client may place its own window; X11 (XWayland) lets us cover
-// the work area. Asked for where both are named and the player has chosen no
-// platform.
+// Where the player has chosen no platform: X11 where an X display is named,
+// since no Wayland client may place its own window and XWayland lets us cover
+// the work area; Wayland where a Wayland display is named, after X11 where
+// both are (an X display that does not open, a stale DISPLAY, is passed over).
 void ChoosePlatform();
 
 // While one lives, what the toolkit says from any thread is held back; once
