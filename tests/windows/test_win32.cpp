@@ -26,11 +26,15 @@
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
+#include <cctype>
+#include <cstddef>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -416,8 +420,10 @@ public:
 REGISTER_LISTENER("ran-alone", 1, RanAlone);
 
 // Runs test cases of this program in a process of its own, with one variable
-// of the environment set for it: its exit code. Fails where no test case ran.
-DWORD runAlone(const std::wstring& testCase, const wchar_t* variable, const std::wstring& value) {
+// of the environment set for it (and a show value, as a launcher passes one):
+// its exit code. Fails where no test case ran.
+DWORD runAlone(const std::wstring& testCase, const wchar_t* variable, const std::wstring& value,
+               std::optional<WORD> show = std::nullopt) {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     static int runs = 0;
@@ -430,6 +436,10 @@ DWORD runAlone(const std::wstring& testCase, const wchar_t* variable, const std:
     std::wstring line = L"\"" + std::wstring(self) + L"\" \"--test-case=" + testCase + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    if (show) {
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = *show;
+    }
     PROCESS_INFORMATION pi{};
     const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
     SetEnvironmentVariableW(variable, nullptr);
@@ -782,35 +792,63 @@ private:
     }};
 };
 
-// Only a first SW_SHOWNORMAL, SW_SHOW or SW_SHOWDEFAULT is given the
-// launcher's value (the test stands in for the system, as above); a show of
-// another command neither is given it nor uses it up, and the next show that
-// is given it passes through that state.
-TEST_CASE("the launcher's show value goes to the first plain show only") {
-    ensureInitialized();
+// Run in a process of its own by the test below, which starts it with a show
+// value as a launcher does (MEMORYGAME_LAUNCHED): the program's own start,
+// its loop showing the main window. Windows gives the process's first
+// SW_SHOWNORMAL, SW_SHOW or SW_SHOWDEFAULT of a window without an owner the
+// launcher's value; Wine never does, and the test stands in for it.
+TEST_CASE("the launcher's show value in a process of its own" * doctest::skip(!std::getenv("MEMORYGAME_LAUNCHED"))) {
+    const int launched = std::atoi(std::getenv("MEMORYGAME_LAUNCHED"));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    REQUIRE((startup.dwFlags & STARTF_USESHOWWINDOW) != 0);
+    REQUIRE(startup.wShowWindow == launched);
+    const std::string expected = std::getenv("MEMORYGAME_EXPECTED");
+    Application->Initialize();
+    resetGameState();
+    detail::SetFirstShowGiven(launched);
+    SizesSeen sizes;
+    Application->CreateForm(Form1);
+    const HWND h = HwndOf(*Form1);
+    // Looked at from the loop, once it runs: then closed as the player closes it.
+    std::string state;
+    TTimer look(nullptr);
+    look.Interval = 1;
+    look.OnTimer = [&](TObject*) {
+        look.Enabled = false;
+        state = std::string(IsIconic(h) ? "minimized" : IsZoomed(h) ? "maximized" : "normal") +
+                (GetActiveWindow() == h ? " active" : " inactive");
+        PostMessageW(h, WM_CLOSE, 0, 0);
+    };
+    look.Enabled = true;
+    Application->Run();
+    Form1 = nullptr;
+    CHECK(state == expected);
+    // Shown only as the launcher asked, or normal: never maximized otherwise.
+    if (expected != "maximized active")
+        CHECK(!sizes.had(h, SIZE_MAXIMIZED));
+}
+
+// Of the launcher's values only maximized (3) and minimized without
+// activation (7) are acted on; every other opens a normal, active window,
+// whatever the system made of the first show.
+TEST_CASE("the launcher's show value, as the program takes it") {
     const struct {
-        const char* what;
-        int asked, given;
-        WPARAM givenSize;  // what the window passes through when it is given the value
-        bool replaced;
+        WORD show;
+        const wchar_t* state;
     } rows[] = {
-        {"a normal show", SW_SHOWNORMAL, SW_SHOWMINIMIZED, SIZE_MINIMIZED, true},
-        {"a maximized show", SW_SHOWMAXIMIZED, SW_SHOWMINIMIZED, SIZE_MINIMIZED, false},
-        {"a minimized show without activation", SW_SHOWMINNOACTIVE, SW_SHOWMAXIMIZED, SIZE_MAXIMIZED, false},
+        {SW_HIDE, L"normal active"},        {SW_SHOWMINIMIZED, L"normal active"},
+        {SW_SHOWMAXIMIZED, L"maximized active"}, {SW_SHOWNOACTIVATE, L"normal active"},
+        {SW_SHOWMINNOACTIVE, L"minimized inactive"}, {SW_SHOWDEFAULT, L"normal active"},
+        {SW_FORCEMINIMIZE, L"normal active"},
     };
     for (const auto& row : rows) {
-        INFO(std::string(row.what));
-        resetGameState();
-        SizesSeen sizes;
-        TForm1 form(nullptr);
-        detail::SetFirstShowGiven(row.given);
-        detail::ShowForm(form, row.asked);
-        CHECK(sizes.had(HwndOf(form), row.givenSize) == row.replaced);
-        // Not used up: the next normal show is given it.
-        TForm1 next(nullptr);
-        detail::ShowForm(next, SW_SHOWNORMAL);
-        CHECK(sizes.had(HwndOf(next), row.givenSize) == !row.replaced);
-        detail::SetFirstShowGiven(0);
+        INFO("show value " << row.show);
+        SetEnvironmentVariableW(L"MEMORYGAME_EXPECTED", row.state);
+        CHECK(runAlone(L"the launcher's show value in a process of its own", L"MEMORYGAME_LAUNCHED",
+                       std::to_wstring(row.show), row.show) == 0);
+        SetEnvironmentVariableW(L"MEMORYGAME_EXPECTED", nullptr);
     }
 }
 
@@ -2002,9 +2040,13 @@ TEST_CASE("a press through the screen reader returns at once; the box it opens c
     }
 }
 
+// UI Automation's answer for a part that is there and cannot be used now.
+constexpr HRESULT kNotEnabled = HRESULT(0x80040200);
+
 // A press does nothing while a box is open, as a click does nothing then:
-// neither one asked while it is open (nor after it closes), nor one asked
-// before it opened that the box's own loop comes to.
+// neither one asked while it is open (nor after it closes), which the client
+// is told has failed, nor one asked before it opened that the box's own loop
+// comes to.
 TEST_CASE("a press through the screen reader does nothing while a box is open") {
     PictureSet pictures;
     const struct {
@@ -2044,13 +2086,151 @@ TEST_CASE("a press through the screen reader does nothing while a box is open") 
         ShowMessage(u"x");
         REQUIRE(boxes.seen.size() == 1);
         settle();  // and whatever was posted meanwhile
-        CHECK(result == S_OK);
+        CHECK(result == (row.askedWhileOpen ? kNotEnabled : S_OK));
         CHECK(ClickCount == 0);
         CHECK(FirstCard == nullptr);
         CHECK(newGames == 0);
         for (int n = 1; n <= 12; ++n)
             CHECK(Cards[n]->Tag == dealt[std::size_t(n - 1)]);
     }
+}
+
+// A screen reader acts while another window is active, as it usually is: the
+// button's press is the cards' own, posted to the form, and New Game deals
+// without activating the window or taking the keyboard or the mouse (a
+// BM_CLICK presses the button with the mouse, which does all three, and may
+// fail while the window is not active).
+TEST_CASE("a press of New Game through the screen reader deals, and takes neither the focus nor the mouse") {
+    PictureSet pictures;
+    Window w;
+    Reader acc(w.hwnd());
+    const HWND elsewhere = CreateWindowExW(0, L"Static", L"elsewhere", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                           nullptr, nullptr, nullptr);
+    ShowWindow(elsewhere, SW_SHOWNORMAL);
+    SetForegroundWindow(elsewhere);
+    REQUIRE(pumpUntil([&] { return GetActiveWindow() == elsewhere; }));
+    int newGames = 0;
+    const TNotifyEvent deal = w.form->Button1->OnClick;
+    w.form->Button1->OnClick = [&](TObject* s) {
+        ++newGames;
+        deal(s);
+    };
+    CHECK(acc->accDoDefaultAction(child(kButton)) == S_OK);
+    CHECK(newGames == 0);  // posted: nothing of it ran inside the call
+    settle();
+    CHECK(newGames == 1);
+    CHECK(Cards[1]->Tag != 0);
+    CHECK(GetActiveWindow() == elsewhere);
+    CHECK(GetFocus() != HwndOf(*w.form->Button1));
+    CHECK(GetCapture() == nullptr);
+    CHECK((SendMessageW(HwndOf(*w.form->Button1), BM_GETSTATE, 0, 0) & BST_PUSHED) == 0);
+    DestroyWindow(elsewhere);
+}
+
+// Late-bound clients (scripts, some screen readers' add-ons) call through
+// IDispatch and pass the child as they have it: a 16-bit number, a reference
+// to a variant, or not at all. Each method takes it as the system's own
+// objects do; a missing or empty child is the object itself.
+TEST_CASE("a late-bound client's child is taken however it is passed, by every method") {
+    Window w;
+    Reader acc(w.hwnd());
+    IDispatch* dispatch = nullptr;
+    REQUIRE(acc->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&dispatch)) == S_OK);
+    VARIANT i4 = child(cardId(1, 1)), self4 = child(CHILDID_SELF);
+    auto i2 = [](SHORT id) {
+        VARIANT v{};
+        v.vt = VT_I2;
+        v.iVal = id;
+        return v;
+    };
+    auto byReference = [](VARIANT* to) {
+        VARIANT v{};
+        v.vt = VT_BYREF | VT_VARIANT;
+        v.pvarVal = to;
+        return v;
+    };
+    VARIANT card2 = i2(SHORT(cardId(1, 1))), self2 = i2(CHILDID_SELF);
+    VARIANT missing{};
+    missing.vt = VT_ERROR;
+    missing.scode = DISP_E_PARAMNOTFOUND;
+    VARIANT empty{};  // VT_EMPTY
+    const struct {
+        const char* what;
+        std::vector<VARIANT> arguments;
+        const char* name;
+    } rows[] = {
+        {"a 32-bit number", {i4}, "row 1, card 1"},
+        {"a 32-bit number, the object itself", {self4}, "Form1"},
+        {"a 16-bit number", {card2}, "row 1, card 1"},
+        {"a 16-bit number, the object itself", {self2}, "Form1"},
+        {"a reference to a variant holding a 32-bit number", {byReference(&i4)}, "row 1, card 1"},
+        {"a reference to a variant holding a 16-bit number", {byReference(&card2)}, "row 1, card 1"},
+        {"left out", {}, "Form1"},
+        {"passed as missing", {missing}, "Form1"},
+        {"empty", {empty}, "Form1"},
+    };
+    for (const auto& row : rows) {
+        INFO(std::string(row.what));
+        std::vector<VARIANT> arguments = row.arguments;
+        DISPPARAMS params{arguments.data(), nullptr, UINT(arguments.size()), 0};
+        VARIANT result{};
+        EXCEPINFO exception{};
+        UINT wrong = 0;
+        REQUIRE(dispatch->Invoke(DISPID_ACC_NAME, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &params, &result,
+                                 &exception, &wrong) == S_OK);
+        REQUIRE(result.vt == VT_BSTR);
+        CHECK(take(result.bstrVal) == row.name);
+        // And called on the interface itself, as the system's dispatcher calls it.
+        if (!row.arguments.empty()) {
+            BSTR b = nullptr;
+            CHECK(acc->get_accName(row.arguments[0], &b) == S_OK);
+            CHECK(take(b) == row.name);
+        }
+    }
+    // What is none: a text, or an error other than a missing argument.
+    VARIANT text{};
+    text.vt = VT_BSTR;
+    VARIANT failure{};
+    failure.vt = VT_ERROR;
+    failure.scode = E_FAIL;
+    for (const VARIANT& v : {text, failure}) {
+        BSTR b = nullptr;
+        CHECK(acc->get_accName(v, &b) == E_INVALIDARG);
+    }
+    dispatch->Release();
+
+    // Every method that takes a child, given card 1 as a reference to a
+    // 16-bit number's variant.
+    VARIANT card = byReference(&card2);
+    BSTR b = nullptr;
+    VARIANT v{};
+    LONG x, y, cx, cy;
+    CHECK(acc->get_accDescription(card, &b) == S_OK);
+    CHECK(take(b) == "empty");
+    CHECK(acc->get_accRole(card, &v) == S_OK);
+    CHECK((v.vt == VT_I4 && v.lVal == ROLE_SYSTEM_GRAPHIC));
+    CHECK(acc->get_accState(card, &v) == S_OK);
+    CHECK(v.vt == VT_I4);
+    CHECK(acc->get_accDefaultAction(card, &b) == S_OK);
+    CHECK(take(b) == "Press");
+    CHECK(acc->get_accValue(card, &b) == S_FALSE);
+    CHECK(acc->get_accHelp(card, &b) == S_FALSE);
+    CHECK(acc->get_accKeyboardShortcut(card, &b) == S_FALSE);
+    LONG topic = -1;
+    CHECK(acc->get_accHelpTopic(&b, card, &topic) == S_FALSE);
+    CHECK(acc->accLocation(&x, &y, &cx, &cy, card) == S_OK);
+    CHECK((cx == 121 && cy == 127));
+    CHECK(acc->accNavigate(NAVDIR_RIGHT, card, &v) == S_OK);
+    CHECK((v.vt == VT_I4 && v.lVal == cardId(1, 2)));
+    IDispatch* object = nullptr;
+    CHECK(acc->get_accChild(card, &object) == S_FALSE);  // a simple element
+    CHECK(acc->accSelect(SELFLAG_TAKEFOCUS, card) == S_FALSE);
+    PictureSet pictures;
+    w.form->Button1Click(w.form->Button1);
+    CHECK(acc->accDoDefaultAction(card) == S_OK);
+    settle();
+    CHECK(ClickCount == 1);
+    CHECK(FirstCard == w.form->Image1);
 }
 
 // What every client may count on: E_POINTER for a missing out-parameter, no
@@ -2060,8 +2240,8 @@ TEST_CASE("a press through the screen reader does nothing while a box is open") 
 TEST_CASE("null out-parameters, unknown children, late binding, and the objects let go with the form") {
     const int before = detail::LiveAccessibleObjects();
     auto w = std::make_unique<Window>();
-    Reader acc(w->hwnd());
-    IAccessible* a = acc.get();
+    auto acc = std::make_unique<Reader>(w->hwnd());
+    IAccessible* a = acc->get();
     const VARIANT self = child(CHILDID_SELF);
     const struct {
         const char* what;
@@ -2136,8 +2316,10 @@ TEST_CASE("null out-parameters, unknown children, late binding, and the objects 
     w.reset();
     LONG count = 0;
     CHECK(a->get_accChildCount(&count) == CO_E_OBJNOTCONNECTED);
-    CHECK(acc.window() == nullptr);
+    CHECK(acc->window() == nullptr);
     CHECK(detail::LiveAccessibleObjects() == before + 1);  // this one's, until it lets go
+    acc.reset();
+    CHECK(detail::LiveAccessibleObjects() == before);
 }
 
 // The real program, started by this process as a launcher starts it.
@@ -2205,46 +2387,71 @@ private:
 };
 
 // Run in a process of its own by the test below: a window that was never
-// activated, with this thread in the apartment the program's start-up enters
-// ("entered"), in it again after a run has left it ("again"), or in none
-// ("none").
+// activated, with the application initialised as the program's start-up does
+// it ("entered"), initialised again after a run has left the apartment
+// ("again"), not initialised ("none"), or with the thread already in the
+// multithreaded apartment ("multithreaded"). The apartment is entered at the
+// first question, not on the way to the first frame.
 TEST_CASE("a window never activated, in a process of its own" * doctest::skip(!std::getenv("MEMORYGAME_APARTMENT"))) {
     const std::string apartment = std::getenv("MEMORYGAME_APARTMENT");
     APTTYPE type{};
     APTTYPEQUALIFIER qualifier{};
-    if (apartment == "again") {
-        // Asked twice, it is entered once: a run (straight through, with no
-        // main form) leaves it; asked again, it is entered again.
-        Application->Initialize();
-        Application->Initialize();
-        REQUIRE(CoGetApartmentType(&type, &qualifier) == S_OK);
-        Application->Run();
-        CHECK(CoGetApartmentType(&type, &qualifier) == CO_E_NOTINITIALIZED);
-    }
-    if (apartment != "none")
-        Application->Initialize();
-    const HRESULT inOne = CoGetApartmentType(&type, &qualifier);
+    auto inApartment = [&] { return CoGetApartmentType(&type, &qualifier); };
     resetGameState();
     TForm1 form(nullptr);
     detail::ShowForm(form, SW_SHOWMINNOACTIVE);
     const HWND h = HwndOf(form);
     REQUIRE(IsIconic(h));
     REQUIRE(GetActiveWindow() != h);
-    const LRESULT answer = SendMessageW(h, WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT));
-    if (apartment != "none") {
-        CHECK(inOne == S_OK);
-        CHECK((type == APTTYPE_MAINSTA || type == APTTYPE_STA));
-        REQUIRE(answer > 0);
+    auto ask = [&] { return SendMessageW(h, WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT)); };
+    // What the system answers where the window serves nothing.
+    const LRESULT systemsOwn = DefWindowProcW(h, WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT));
+    auto take = [](LRESULT answer) {
         IAccessible* served = nullptr;
         REQUIRE(SUCCEEDED(ObjectFromLresult(answer, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&served))));
-        Reader acc(served);
+        return served;
+    };
+    if (apartment == "multithreaded")
+        REQUIRE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    if (apartment == "again") {
+        // Asked twice, it is entered once, at the first question; a run
+        // (straight through, with no main form) leaves it, and nothing is
+        // served until the application is initialised again.
+        Application->Initialize();
+        Application->Initialize();
+        CHECK(inApartment() == CO_E_NOTINITIALIZED);
+        const LRESULT first = ask();
+        REQUIRE(first > 0);
+        take(first)->Release();
+        CHECK(inApartment() == S_OK);
+        Application->Run();
+        CHECK(inApartment() == CO_E_NOTINITIALIZED);
+        CHECK(ask() == systemsOwn);
+    }
+    if (apartment != "none")
+        Application->Initialize();
+    if (apartment != "multithreaded")
+        CHECK(inApartment() == CO_E_NOTINITIALIZED);  // nothing of it on the way to the first frame
+    const LRESULT answer = ask();
+    if (apartment == "entered" || apartment == "again") {
+        REQUIRE(answer > 0);
+        REQUIRE(inApartment() == S_OK);
+        CHECK((type == APTTYPE_MAINSTA || type == APTTYPE_STA));
+        Reader acc(take(answer));
         CHECK(acc.name(kPanel) == "MEMORY GAME - JOGO DA MEMORIA");
         CHECK((acc.state(CHILDID_SELF) & STATE_SYSTEM_INVISIBLE) != 0);
     } else {
-        REQUIRE(inOne == CO_E_NOTINITIALIZED);
-        // The object cannot be served: the system's own answer, not the failure.
-        CHECK(answer == DefWindowProcW(h, WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT)));
+        // Not served: the system's own answer, not the failure. A thread in
+        // the multithreaded apartment would have the object called from
+        // other threads, which it is not made for.
+        CHECK(answer == systemsOwn);
         CHECK(answer >= 0);
+        if (apartment == "multithreaded") {
+            REQUIRE(inApartment() == S_OK);
+            CHECK(type == APTTYPE_MTA);
+        } else {
+            CHECK(inApartment() == CO_E_NOTINITIALIZED);
+        }
     }
 }
 
@@ -2253,7 +2460,7 @@ TEST_CASE("a window never activated, in a process of its own" * doctest::skip(!s
 TEST_CASE("a window that was never activated serves its object, in its process and to others" *
           doctest::skip(!std::getenv("MEMORYGAME_EXE"))) {
     ensureInitialized();
-    for (const wchar_t* apartment : {L"entered", L"again", L"none"}) {
+    for (const wchar_t* apartment : {L"entered", L"again", L"none", L"multithreaded"}) {
         INFO("in a process of its own, apartment " << utf8(std::wstring(apartment)));
         CHECK(runAlone(L"a window never activated*", L"MEMORYGAME_APARTMENT", apartment) == 0);
     }
@@ -2343,36 +2550,106 @@ TEST_CASE("a press from another process returns before the box it opens is close
     CHECK(game.close() == 0);
 }
 
-// Accessibility's libraries come from the system's folder: a file of the same
-// name beside the program is never loaded for one. Wine prefers its own
-// libraries; told to prefer files for a program (its per-program setting, for
-// a copy of the program under a name of its own), it searches as Windows does,
-// the program's folder first.
-TEST_CASE("a library planted beside the program is not taken for the system's" *
-          doctest::skip(!std::getenv("MEMORYGAME_EXE") || !std::getenv("MEMORYGAME_PLANTED_LIBRARY"))) {
+// The libraries the program uses that are not among the system's known DLLs
+// (which the system always takes from its own folder) come from the system's
+// folder: a file of the same name beside the program (a Downloads folder) is
+// never loaded for one, at start-up (visual styles', which the common
+// controls load too) or when a screen reader first asks (accessibility's).
+// Wine prefers its own libraries; told to prefer files (WINEDLLOVERRIDES),
+// it searches as Windows does, the program's folder first.
+TEST_CASE("libraries planted beside the program are not taken for the system's" *
+          doctest::skip(!std::getenv("MEMORYGAME_EXE") || !std::getenv("MEMORYGAME_PLANTED"))) {
     ensureInitialized();
     wchar_t temp[MAX_PATH];
     REQUIRE(GetTempPathW(MAX_PATH, temp));
     const std::wstring folder = std::wstring(temp) + L"planted-" + std::to_wstring(GetCurrentProcessId());
     REQUIRE(CreateDirectoryW(folder.c_str(), nullptr));
-    const std::wstring name = L"planted-memorygame.exe", program = folder + L"\\" + name,
-                       library = folder + L"\\oleacc.dll",
-                       settings = L"Software\\Wine\\AppDefaults\\" + name;
-    const std::string planted = std::getenv("MEMORYGAME_PLANTED_LIBRARY");
+    const std::wstring program = folder + L"\\memorygame.exe";
+    const std::string planted = std::getenv("MEMORYGAME_PLANTED");
+    const std::wstring from(planted.begin(), planted.end());
     REQUIRE(CopyFileW(Program::exe().c_str(), program.c_str(), FALSE));
-    REQUIRE(CopyFileW(std::wstring(planted.begin(), planted.end()).c_str(), library.c_str(), FALSE));
-    const wchar_t files[] = L"native,builtin";
-    REQUIRE(RegSetKeyValueW(HKEY_CURRENT_USER, (settings + L"\\DllOverrides").c_str(), L"oleacc", REG_SZ, files,
-                            sizeof files) == ERROR_SUCCESS);
+    const wchar_t* const libraries[] = {L"uxtheme", L"oleacc"};
+    for (const wchar_t* name : libraries)
+        REQUIRE(CopyFileW((from + L"\\" + name + L"\\" + name + L".dll").c_str(),
+                          (folder + L"\\" + name + L".dll").c_str(), FALSE));
+    wchar_t overrides[256] = {};
+    GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 256);
+    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", (std::wstring(overrides) + L";uxtheme,oleacc=n,b").c_str());
     {
         Program game(SW_SHOWNORMAL, program);
+        SetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides);
         CHECK(game.askObject() > 0);  // served, by the system's library
         CHECK(game.close() == 0);
     }
-    RegDeleteTreeW(HKEY_CURRENT_USER, settings.c_str());
+    for (const wchar_t* name : libraries) {
+        const std::wstring mark = folder + L"\\" + name + L".dll.loaded";
+        INFO(utf8(std::wstring(name)) << ".dll");
+        CHECK(GetFileAttributesW(mark.c_str()) == INVALID_FILE_ATTRIBUTES);
+        DeleteFileW(mark.c_str());
+        DeleteFileW((folder + L"\\" + name + L".dll").c_str());
+    }
     DeleteFileW(program.c_str());
-    DeleteFileW(library.c_str());
     RemoveDirectoryW(folder.c_str());
+}
+
+// The program file imports only the system's known DLLs, which the system
+// loads from its own folder whatever lies beside the program; every other
+// library it uses is loaded at run time from the system's folder. These are
+// known on every Windows from 7 to 11; the system's own loader, ntdll, is
+// always its own.
+TEST_CASE("the program file imports only the system's known DLLs" * doctest::skip(!std::getenv("MEMORYGAME_EXE"))) {
+    std::ifstream in(utf8(Program::exe()), std::ios::binary);
+    const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto at = [&](std::size_t offset, std::size_t size) {
+        REQUIRE(offset + size <= file.size());
+        return file.data() + offset;
+    };
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, at(0, sizeof dos), sizeof dos);
+    REQUIRE(dos.e_magic == IMAGE_DOS_SIGNATURE);
+    IMAGE_NT_HEADERS64 nt;
+    std::memcpy(&nt, at(std::size_t(dos.e_lfanew), sizeof nt), sizeof nt);
+    REQUIRE(nt.Signature == IMAGE_NT_SIGNATURE);
+    REQUIRE(nt.OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC);
+    std::vector<IMAGE_SECTION_HEADER> sections(nt.FileHeader.NumberOfSections);
+    const std::size_t table = std::size_t(dos.e_lfanew) + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
+                              nt.FileHeader.SizeOfOptionalHeader;
+    std::memcpy(sections.data(), at(table, sections.size() * sizeof sections[0]), sections.size() * sizeof sections[0]);
+    // Where an address of the loaded image lies in the file.
+    auto fileOffset = [&](DWORD rva) -> std::size_t {
+        for (const IMAGE_SECTION_HEADER& s : sections)
+            if (rva >= s.VirtualAddress && rva < s.VirtualAddress + std::max(s.Misc.VirtualSize, s.SizeOfRawData))
+                return rva - s.VirtualAddress + s.PointerToRawData;
+        FAIL("an address outside every section: " << rva);
+        return 0;
+    };
+    std::vector<std::string> imported;
+    const IMAGE_DATA_DIRECTORY& imports = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    REQUIRE(imports.VirtualAddress != 0);
+    for (std::size_t d = fileOffset(imports.VirtualAddress);; d += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        IMAGE_IMPORT_DESCRIPTOR descriptor;
+        std::memcpy(&descriptor, at(d, sizeof descriptor), sizeof descriptor);
+        if (!descriptor.Name)
+            break;
+        std::string name(at(fileOffset(descriptor.Name), 1));
+        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return char(std::tolower(c)); });
+        imported.push_back(name);
+    }
+    const std::vector<std::string> known = {
+        "advapi32.dll", "clbcatq.dll", "comdlg32.dll", "difxapi.dll", "gdi32.dll",   "imagehlp.dll",
+        "imm32.dll",    "kernel32.dll", "msctf.dll",  "msvcrt.dll",  "normaliz.dll", "nsi.dll",
+        "ntdll.dll",    "ole32.dll",   "oleaut32.dll", "psapi.dll", "rpcrt4.dll",  "sechost.dll",
+        "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll",  "wldap32.dll", "ws2_32.dll",
+    };
+    std::string all;
+    for (const std::string& name : imported)
+        all += name + " ";
+    MESSAGE("the program file imports " << all);
+    CHECK(!imported.empty());
+    for (const std::string& name : imported) {
+        INFO(name << " is not one of the system's known DLLs: a file of that name beside the program is loaded for it");
+        CHECK(std::find(known.begin(), known.end(), name) != known.end());
+    }
 }
 
 TEST_CASE("a failure in a handler shows the error box; the loop goes on") {
