@@ -42,11 +42,15 @@
 #include <vector>
 
 // While armed, the next allocation fails, once: what running out of memory
-// does where it happens. The program's code is linked in, and allocates here.
+// does where it happens; or the one after so many more. The program's code is
+// linked in, and allocates here.
 namespace {
 bool failNextAllocation = false;
+int allocationsBeforeFailure = -1;
 }
 void* operator new(std::size_t size) {
+    if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0)
+        failNextAllocation = true;
     if (std::exchange(failNextAllocation, false))
         throw std::bad_alloc();
     if (void* p = HeapAlloc(GetProcessHeap(), 0, size ? size : 1))
@@ -817,7 +821,7 @@ TEST_CASE("the launcher's show value in a process of its own" * doctest::skip(!s
     look.Interval = 1;
     look.OnTimer = [&](TObject*) {
         look.Enabled = false;
-        state = std::string(IsIconic(h) ? "minimized" : IsZoomed(h) ? "maximized" : "normal") +
+        state = std::string(!IsWindowVisible(h) ? "hidden" : IsIconic(h) ? "minimized" : IsZoomed(h) ? "maximized" : "normal") +
                 (GetActiveWindow() == h ? " active" : " inactive");
         PostMessageW(h, WM_CLOSE, 0, 0);
     };
@@ -833,7 +837,7 @@ TEST_CASE("the launcher's show value in a process of its own" * doctest::skip(!s
 // Of the launcher's values only maximized (3) and minimized without
 // activation (7) are acted on; every other opens a normal, active window,
 // whatever the system made of the first show.
-TEST_CASE("the launcher's show value, as the program takes it") {
+TEST_CASE("the launcher's show value as the program takes it") {
     const struct {
         WORD show;
         const wchar_t* state;
@@ -1566,6 +1570,73 @@ TEST_CASE("a box opened while another is open keeps the older one and the window
     CHECK(clicked.empty());
 }
 
+// Whatever kind the open box is (the task dialog, the dialog of our own, the
+// system's message box, which no one is given the window of), a box opened
+// from its loop (a tick's failure) is owned by it, and the window stays out
+// of reach until the last box is closed.
+TEST_CASE("a box opened inside a box of any kind is owned by it; the window waits for the last") {
+    const struct {
+        const char* what;
+        std::function<void()> open;
+        const char* kind;  // of the first box
+    } rows[] = {
+        {"the task dialog", [] { ShowMessage(u"first"); }, "task"},
+        {"the dialog of our own",
+         [] {
+             detail::SetTaskDialogAllowed(false);
+             ShowMessage(u"first");
+             detail::SetTaskDialogAllowed(true);
+         },
+         "own"},
+        {"the system's message box", [] { ShowErrorBox(u"first"); }, "system"},
+    };
+    for (const auto& row : rows) {
+        INFO(std::string(row.what));
+        Window w;
+        std::vector<HWND> seen;
+        std::string kind;
+        bool secondOwnedByFirst = false, firstDisabled = false, windowDisabled = false, windowDisabledAfter = false,
+             firstEnabledAfter = false;
+        TTimer tick(nullptr);
+        tick.Interval = 1;
+        tick.OnTimer = [&](TObject*) {
+            tick.Enabled = false;
+            ShowErrorBox(u"second");
+        };
+        BoxEvents events(
+            [&](HWND box) {
+                seen.push_back(box);
+                if (seen.size() == 1) {
+                    kind = GetDlgItem(box, detail::kOwnBoxTextId) ? "own"
+                           : GetDlgItem(box, 0xFFFF)              ? "system"  // the message box's text
+                                                                  : "task";
+                    tick.Enabled = true;
+                } else if (seen.size() == 2) {
+                    secondOwnedByFirst = GetWindow(box, GW_OWNER) == seen[0];
+                    firstDisabled = !IsWindowEnabled(seen[0]);
+                    windowDisabled = !IsWindowEnabled(w.hwnd());
+                    SendMessageW(box, WM_COMMAND, IDOK, 0);
+                }
+            },
+            [&](HWND box) {
+                if (seen.size() == 2 && box == seen[1]) {
+                    windowDisabledAfter = !IsWindowEnabled(w.hwnd());
+                    firstEnabledAfter = IsWindowEnabled(seen[0]);
+                    SendMessageW(seen[0], WM_COMMAND, IDOK, 0);
+                }
+            });
+        row.open();
+        REQUIRE(seen.size() == 2);
+        CHECK(kind == row.kind);
+        CHECK(secondOwnedByFirst);
+        CHECK(firstDisabled);
+        CHECK(windowDisabled);
+        CHECK(windowDisabledAfter);
+        CHECK(firstEnabledAfter);
+        CHECK(IsWindowEnabled(w.hwnd()));
+    }
+}
+
 // A command that seems to come from a button but comes from a window that is
 // not one of the form's is no click: nothing is taken from that window.
 TEST_CASE("a command from a window that is not the form's own button is ignored") {
@@ -1853,20 +1924,57 @@ TEST_CASE("a screen reader moves by rows and columns, and by reading order") {
     }
 }
 
-// Running out of memory while the window handles a message, or while it
-// answers a screen reader, raises nothing into the system: the window's
-// handling shows the error box, as an event handler's failure does, and a
-// reader's call is answered E_OUTOFMEMORY.
-TEST_CASE("running out of memory in a refit or in a screen reader's call raises nothing through the system") {
+// Running out of memory where the system calls the program (a window's
+// message, a late-bound call, a screen reader's call, a font enumeration)
+// raises nothing into the system: a window's handling shows the error box, as
+// an event handler's failure does; a client's call is answered E_OUTOFMEMORY;
+// what fails inside the system's enumeration is raised once it has returned.
+TEST_CASE("running out of memory where the system calls the program raises nothing into the system") {
     Window w;
-    BoxCloser boxes(w.hwnd());
-    failNextAllocation = true;
-    SendMessageW(w.hwnd(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
-    REQUIRE(!std::exchange(failNextAllocation, false));  // the refit allocated, and that failed
-    REQUIRE(boxes.seen.size() == 1);
-    CHECK(utf8(boxes.seen[0].message) == "Out of memory.");
-    checkCaptionWhole(*w.form->Button1, *w.form, true);  // the next refit is whole again
+    const HWND panel = HwndOf(*w.form->Panel1), button = HwndOf(*w.form->Button1);
+    // An exception that went through the system would come out of its call.
+    auto sent = [](const std::function<void()>& send) {
+        try {
+            send();
+            return std::string("returned");
+        } catch (const std::exception& e) {
+            return std::string("raised through the system: ") + e.what();
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void()> send;
+    } messages[] = {
+        {"the window's fonts refitted", [&] { SendMessageW(w.hwnd(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0); }},
+        {"the panel printed", [&] {
+             const Grab g(panel);  // WM_PRINTCLIENT
+         }},
+        {"the panel painted", [&] {
+             InvalidateRect(panel, nullptr, FALSE);
+             UpdateWindow(panel);  // WM_PAINT, now
+         }},
+        {"the button told of a new theme", [&] { SendMessageW(button, WM_THEMECHANGED, 0, 0); }},
+    };
+    for (const auto& m : messages) {
+        INFO(std::string(m.what));
+        BoxCloser boxes(w.hwnd());
+        failNextAllocation = true;
+        CHECK(sent(m.send) == "returned");
+        REQUIRE(!std::exchange(failNextAllocation, false));  // it allocated, and that failed
+        REQUIRE(boxes.seen.size() == 1);
+        CHECK(utf8(boxes.seen[0].message) == "Out of memory.");
+        CHECK(boxes.seen[0].hasIcon);
+    }
+    // Painted whole again, and the paint that failed was ended: nothing of
+    // the panel is left to paint.
+    CHECK(!GetUpdateRect(panel, nullptr, FALSE));
+    CHECK(Grab(panel).at(300, 0) == rgbOf(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    checkCaptionWhole(*w.form->Panel1, *w.form, true);
+    checkCaptionWhole(*w.form->Button1, *w.form, true);
+
     Reader acc(w.hwnd());
+    IDispatch* dispatch = nullptr;
+    REQUIRE(acc->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&dispatch)) == S_OK);
     const struct {
         const char* what;
         std::function<HRESULT()> call;
@@ -1879,18 +1987,82 @@ TEST_CASE("running out of memory in a refit or in a screen reader's call raises 
              const RECT r = windowRect(w.hwnd());
              return acc->accHitTest(r.left + 100, r.top + 200, &hit);
          }},
+        {"a card's name, bound late", [&] {
+             VARIANT argument = child(cardId(2, 3)), result{};
+             DISPPARAMS params{&argument, nullptr, 1, 0};
+             EXCEPINFO exception{};
+             const HRESULT r = dispatch->Invoke(DISPID_ACC_NAME, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                                                &params, &result, &exception, nullptr);
+             return r == DISP_E_EXCEPTION ? exception.scode : r;  // the call's own failure, as the dispatcher tells it
+         }},
     };
     for (const auto& c : calls) {
         INFO(std::string(c.what));
         failNextAllocation = true;
-        const HRESULT r = c.call();
+        HRESULT r = E_UNEXPECTED;
+        try {
+            r = c.call();
+        } catch (const std::exception& e) {
+            FAIL_CHECK("raised to the client: " << e.what());
+        }
         const bool allocated = !std::exchange(failNextAllocation, false);
         REQUIRE(allocated);
         CHECK(r == E_OUTOFMEMORY);
     }
+    dispatch->Release();
     LONG count = 0;
     CHECK(acc->get_accChildCount(&count) == S_OK);
     CHECK(count == 14);
+
+    // The system's enumeration of its fonts, where any of the allocations
+    // made while it runs (noting the faces, inside it) fails, one after the
+    // other: each time raised to the caller once the system has returned (or
+    // done without, as a sort does without its buffer), and no list kept of
+    // what had been enumerated, which the next ask makes whole.
+    TFont font;
+    font.Name = u"Nueva Std Cond";
+    font.Charset = BALTIC_CHARSET;  // enumerated by nothing else here
+    auto names = [](const std::vector<detail::Face>& faces) {
+        std::string all;
+        for (const detail::Face& f : faces)
+            all += utf8(f.family) + "; ";
+        return all;
+    };
+    std::vector<std::pair<int, std::string>> unraised;  // the allocation that failed, and what was answered
+    int failures = 0;
+    for (;; ++failures) {
+        allocationsBeforeFailure = failures;
+        std::string answered;
+        bool raised = false;
+        try {
+            answered = names(detail::Fonts().Unclassified(detail::FaceKind::CondensedSans, font));
+        } catch (const std::bad_alloc&) {
+            raised = true;
+        }
+        const bool reached = allocationsBeforeFailure < 0;
+        allocationsBeforeFailure = -1;
+        failNextAllocation = false;
+        if (!reached)
+            break;  // as many allocations as that: the enumeration went through
+        if (!raised)
+            unraised.push_back({failures, answered});
+    }
+    MESSAGE("the enumeration and what notes it allocated " << failures << " times");
+    CHECK(failures > 2);  // inside the enumeration too
+    const std::string whole = names(detail::Fonts().Unclassified(detail::FaceKind::CondensedSans, font));
+    for (const auto& [failed, answered] : unraised) {
+        INFO("allocation " << failed << " failed, and nothing was raised");
+        CHECK(answered == whole);
+    }
+    const auto listed = [&] {
+        std::size_t n = 0;
+        for (bool other : {false, true})
+            n += detail::Fonts().OfKind(detail::FaceKind::CondensedSans, font, other).size();
+        return n + detail::Fonts().Unclassified(detail::FaceKind::CondensedSans, font).size();
+    };
+    const std::size_t faces = listed();
+    MESSAGE(faces << " faces for text in the Baltic character set");
+    CHECK(faces > 0);
 }
 
 // A point lookup goes by the window under the point: the panel is a window of
@@ -2555,41 +2727,53 @@ TEST_CASE("a press from another process returns before the box it opens is close
 // folder: a file of the same name beside the program (a Downloads folder) is
 // never loaded for one, at start-up (visual styles', which the common
 // controls load too) or when a screen reader first asks (accessibility's).
-// Wine prefers its own libraries; told to prefer files (WINEDLLOVERRIDES),
-// it searches as Windows does, the program's folder first.
+// Wine prefers its own libraries; told to prefer files for a program (its
+// per-program DllOverrides, which WINEDLLOVERRIDES sets for a process Wine
+// starts from outside), it searches as Windows does, the program's folder
+// first.
 TEST_CASE("libraries planted beside the program are not taken for the system's" *
           doctest::skip(!std::getenv("MEMORYGAME_EXE") || !std::getenv("MEMORYGAME_PLANTED"))) {
     ensureInitialized();
     wchar_t temp[MAX_PATH];
     REQUIRE(GetTempPathW(MAX_PATH, temp));
     const std::wstring folder = std::wstring(temp) + L"planted-" + std::to_wstring(GetCurrentProcessId());
-    REQUIRE(CreateDirectoryW(folder.c_str(), nullptr));
-    const std::wstring program = folder + L"\\memorygame.exe";
+    const std::wstring name = L"planted-memorygame.exe", program = folder + L"\\" + name,
+                       settings = L"Software\\Wine\\AppDefaults\\" + name;
+    // Nothing of it left behind, whatever the test comes to.
+    const struct Cleaner {
+        std::wstring folder, settings;
+        ~Cleaner() {
+            RegDeleteTreeW(HKEY_CURRENT_USER, settings.c_str());
+            WIN32_FIND_DATAW found;
+            const HANDLE all = FindFirstFileW((folder + L"\\*").c_str(), &found);
+            for (BOOL more = all != INVALID_HANDLE_VALUE; more; more = FindNextFileW(all, &found))
+                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+            if (all != INVALID_HANDLE_VALUE)
+                FindClose(all);
+            RemoveDirectoryW(folder.c_str());
+        }
+    } cleaner{folder, settings};
+    REQUIRE((CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS));
     const std::string planted = std::getenv("MEMORYGAME_PLANTED");
     const std::wstring from(planted.begin(), planted.end());
     REQUIRE(CopyFileW(Program::exe().c_str(), program.c_str(), FALSE));
     const wchar_t* const libraries[] = {L"uxtheme", L"oleacc"};
-    for (const wchar_t* name : libraries)
-        REQUIRE(CopyFileW((from + L"\\" + name + L"\\" + name + L".dll").c_str(),
-                          (folder + L"\\" + name + L".dll").c_str(), FALSE));
-    wchar_t overrides[256] = {};
-    GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 256);
-    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", (std::wstring(overrides) + L";uxtheme,oleacc=n,b").c_str());
+    for (const wchar_t* library : libraries)
+        REQUIRE(CopyFileW((from + L"\\" + library + L"\\" + library + L".dll").c_str(),
+                          (folder + L"\\" + library + L".dll").c_str(), FALSE));
+    const wchar_t files[] = L"native,builtin";
+    for (const wchar_t* library : libraries)
+        REQUIRE(RegSetKeyValueW(HKEY_CURRENT_USER, (settings + L"\\DllOverrides").c_str(), library, REG_SZ, files,
+                                sizeof files) == ERROR_SUCCESS);
     {
         Program game(SW_SHOWNORMAL, program);
-        SetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides);
         CHECK(game.askObject() > 0);  // served, by the system's library
         CHECK(game.close() == 0);
     }
-    for (const wchar_t* name : libraries) {
-        const std::wstring mark = folder + L"\\" + name + L".dll.loaded";
-        INFO(utf8(std::wstring(name)) << ".dll");
-        CHECK(GetFileAttributesW(mark.c_str()) == INVALID_FILE_ATTRIBUTES);
-        DeleteFileW(mark.c_str());
-        DeleteFileW((folder + L"\\" + name + L".dll").c_str());
+    for (const wchar_t* library : libraries) {
+        INFO(utf8(std::wstring(library)) << ".dll");
+        CHECK(GetFileAttributesW((folder + L"\\" + library + L".dll.loaded").c_str()) == INVALID_FILE_ATTRIBUTES);
     }
-    DeleteFileW(program.c_str());
-    RemoveDirectoryW(folder.c_str());
 }
 
 // The program file imports only the system's known DLLs, which the system
