@@ -53,9 +53,12 @@ if(MEMORYGAME_XTOOL)
       ENVIRONMENT "MEMORYGAME_FONT_SET=${set};MEMORYGAME_FRESH_PREFIX=1")
   endforeach()
   # The layout on a screen of 96, 120 and 144 dpi that the system does not
-  # scale the program for: a prefix of its own for each density.
+  # scale the program for: a prefix of its own for each density. On URW's
+  # fonts the window font's stand-in (Nimbus Sans) is not 13 pixels high at
+  # 96 dpi, as Tahoma is: the layout's ratio is the measured one.
   foreach(dpi 96 120 144)
-    add_test(NAME wine_dpi_${dpi} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL}
+    add_test(NAME wine_dpi_${dpi} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fontset.sh urw
+             ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL}
              $<TARGET_FILE:test_win32> "--test-case=the layout follows the screen's density")
     set_tests_properties(wine_dpi_${dpi} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
       ENVIRONMENT "MEMORYGAME_DPI=${dpi};MEMORYGAME_FRESH_PREFIX=1")

@@ -2987,6 +2987,10 @@ TEST_CASE("the layout follows the screen's density" * doctest::skip(!std::getenv
     DeleteObject(designed);
     MESSAGE(dpi << " dpi: the window font (" << utf8(detail::FaceOf(f.Native().font)) << ") is " << M
                 << " pixels high, " << D << " at 96 dpi");
+    // A stand-in as high as the layout's own face (13 pixels) could not tell
+    // the measured ratio from one taken for Tahoma.
+    if (dpi != 96)
+        REQUIRE_MESSAGE(D != 13, "the window font's face measures as Tahoma does: run it on another (tests/fontset.sh)");
     CHECK(std::abs(double(M) / D - dpi / 96.0) < 0.1);
     auto s = [&](int v) { return MulDiv(v, M, D); };
     for (const Designed& d : designedRects(f)) {
