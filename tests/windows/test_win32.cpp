@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <cctype>
@@ -35,6 +36,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -74,9 +76,11 @@ std::string utf8(const String& s) { return ToUtf8(s); }
 std::string utf8(const std::wstring& s) { return ToUtf8(String(s.begin(), s.end())); }
 
 // Handles what is queued now: posted messages and input, and what they send.
+// Bounded: a program that keeps itself busy fails what waits for it, rather
+// than holding the test.
 void drain() {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int n = 0; n < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -3351,6 +3355,391 @@ TEST_CASE("the game's rules, as both back ends run them") {
 
 TEST_CASE("a soak of random clicks, deals and ticks") {
     runRule([](rules::Board& b) { rules::soak(b, 3000); });
+}
+
+// ---- a random walk of what the system sends ----------------------------------
+
+// A line over a pipe, each way.
+bool writeLine(HANDLE pipe, const std::string& line) {
+    const std::string l = line + "\n";
+    DWORD done = 0;
+    return WriteFile(pipe, l.data(), DWORD(l.size()), &done, nullptr) && done == l.size();
+}
+// Reads what has come so far; a whole line, once there is one.
+bool readLine(HANDLE pipe, std::string& pending, std::string& line, bool wait) {
+    for (;;) {
+        if (const auto end = pending.find('\n'); end != std::string::npos) {
+            line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            return true;
+        }
+        DWORD ready = 0;
+        if (!wait && (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &ready, nullptr) || ready == 0))
+            return false;
+        char buffer[256];
+        DWORD got = 0;
+        if (!ReadFile(pipe, buffer, wait ? sizeof buffer : std::min<DWORD>(ready, sizeof buffer), &got, nullptr) || !got)
+            return false;
+        pending.append(buffer, got);
+    }
+}
+
+// What the walk's screen reader answers a reading with, and what it was told.
+std::string readingOf(IAccessible* acc) {
+    LONG count = 0;
+    if (acc->get_accChildCount(&count) != S_OK)
+        return "no child count";
+    std::string all = std::to_string(count);
+    for (LONG id = CHILDID_SELF; id <= count; ++id) {
+        BSTR b = nullptr;
+        VARIANT state{};
+        if (acc->get_accName(child(id), &b) != S_OK || acc->get_accState(child(id), &state) != S_OK)
+            return "no answer for child " + std::to_string(id);
+        const std::string name = take(b);
+        if (id == CHILDID_SELF || id == cardId(1, 1) || id == kButton)
+            all += "|" + name;
+    }
+    VARIANT next{};
+    if (acc->accNavigate(NAVDIR_NEXT, child(cardId(1, 1)), &next) != S_OK || next.vt != VT_I4)
+        return "no navigation";
+    VARIANT focus{};
+    acc->get_accFocus(&focus);
+    return all + "|next " + std::to_string(next.lVal);
+}
+const std::string kReading = "14|Form1|row 1, card 1|New Game|next 3";
+
+// Run by the walk below as its screen reader, in a process of its own: it
+// takes the window's object as a screen reader does, reads or presses as it
+// is told, one line at a time, and answers each.
+TEST_CASE("a screen reader in a process of its own" * doctest::skip(!std::getenv("MEMORYGAME_READER"))) {
+    unsigned long long window = 0, in = 0, out = 0;
+    REQUIRE(std::sscanf(std::getenv("MEMORYGAME_READER"), "%llu %llu %llu", &window, &in, &out) == 3);
+    const auto input = reinterpret_cast<HANDLE>(in), output = reinterpret_cast<HANDLE>(out);
+    REQUIRE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+        DWORD_PTR answer = 0;
+        REQUIRE(SendMessageTimeoutW(reinterpret_cast<HWND>(window), WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT),
+                                    SMTO_ABORTIFHUNG, 30000, &answer));
+        IAccessible* served = nullptr;
+        REQUIRE(SUCCEEDED(ObjectFromLresult(LRESULT(answer), __uuidof(IAccessible), 0, reinterpret_cast<void**>(&served))));
+        Reader acc(served);
+        REQUIRE(writeLine(output, "ready"));
+        std::string pending, command;
+        while (readLine(input, pending, command, true) && command != "quit") {
+            if (command == "read")
+                writeLine(output, readingOf(acc.get()));
+            else if (command.rfind("press ", 0) == 0)
+                writeLine(output, std::to_string(acc->accDoDefaultAction(child(std::stol(command.substr(6))))));
+            else
+                writeLine(output, "what is " + command);
+        }
+    }
+    CoUninitialize();
+}
+
+// The walk's screen reader, another process, told what to do and waited for
+// with the loop running: its calls come into this thread's apartment.
+class OtherReader {
+public:
+    explicit OtherReader(HWND window) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE theirIn = nullptr, theirOut = nullptr;
+        REQUIRE(CreatePipe(&theirIn, &toThem_, &inherited, 0));
+        REQUIRE(CreatePipe(&fromThem_, &theirOut, &inherited, 0));
+        SetHandleInformation(toThem_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(fromThem_, HANDLE_FLAG_INHERIT, 0);
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring line = L"\"" + std::wstring(self) + L"\" \"--test-case=a screen reader in a process of its own\"";
+        const std::wstring told = std::to_wstring(reinterpret_cast<unsigned long long>(window)) + L" " +
+                                  std::to_wstring(reinterpret_cast<unsigned long long>(theirIn)) + L" " +
+                                  std::to_wstring(reinterpret_cast<unsigned long long>(theirOut));
+        SetEnvironmentVariableW(L"MEMORYGAME_READER", told.c_str());
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_);
+        SetEnvironmentVariableW(L"MEMORYGAME_READER", nullptr);
+        CloseHandle(theirIn);
+        CloseHandle(theirOut);
+        REQUIRE(started);
+        REQUIRE(answer() == "ready");
+    }
+    ~OtherReader() {
+        writeLine(toThem_, "quit");
+        if (!pumpUntil([&] { return WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0; }, 30000))
+            TerminateProcess(pi_.hProcess, 1);
+        DWORD code = 1;
+        GetExitCodeProcess(pi_.hProcess, &code);
+        CHECK_MESSAGE(code == 0, "the screen reader's process ended with " << code);
+        for (HANDLE h : {toThem_, fromThem_, pi_.hThread, pi_.hProcess})
+            CloseHandle(h);
+    }
+    OtherReader(const OtherReader&) = delete;
+    OtherReader& operator=(const OtherReader&) = delete;
+    bool alive() const { return WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
+    std::string ask(const std::string& command) { return writeLine(toThem_, command) ? answer() : "(not told)"; }
+
+private:
+    std::string answer() {
+        std::string line = "(no answer)";
+        pumpUntil([&] { return readLine(fromThem_, pending_, line, false) || !alive(); }, 30000);
+        return line;
+    }
+    HANDLE toThem_ = nullptr, fromThem_ = nullptr;
+    PROCESS_INFORMATION pi_{};
+    std::string pending_;
+};
+
+// Handles what is queued until nothing is (a bound that fails: a program
+// that keeps itself busy), with nothing left to paint.
+bool idle(HWND form) {
+    for (int handled = 0; handled < 10000; ++handled) {
+        MSG msg;
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            bool painted = !GetUpdateRect(form, nullptr, FALSE);
+            for (HWND c = GetWindow(form, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                painted = painted && !GetUpdateRect(c, nullptr, FALSE);
+            return painted;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return false;
+}
+
+// One walk: a seeded, bounded sequence of what the system does to the running
+// program (its work area changed and told, its colours and theme, minimize,
+// maximize and restore, clicks and keys, a screen reader's calls from another
+// process, boxes opened by a failing deal (with some of the same while it is
+// open) or by a win, and closed), and after each step: alive, no box that the
+// step did not cause, placed by the rule (its restored place is the last work
+// area it was given), and idle. A failure tells the seed and the steps.
+void walk(std::uint32_t seed, int steps) {
+    PictureSet pictures;
+    Window w;
+    TForm1& f = *w.form;
+    const HWND form = w.hwnd();
+    const RECT home = workArea();
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    std::mt19937 random(seed);
+    auto pick = [&](std::size_t n) { return std::size_t(random() % n); };
+    std::string told = "seed " + std::to_string(seed) + ":";
+    INFO(told);
+    OtherReader reader(form);
+    RECT placedOn = home;  // the window's place when it is neither maximized nor minimized
+    std::unique_ptr<SystemColour> colour;
+    int expectedErrors = 0;
+    BoxCloser* closer = nullptr;
+    std::function<void(HWND)> whileOpen;
+    BoxCloser boxes(form, [&](HWND box) {
+        if (whileOpen)
+            whileOpen(box);
+    });
+    closer = &boxes;
+    (void)closer;
+
+    auto setArea = [&](const RECT& r) {
+        REQUIRE(SystemParametersInfoW(SPI_SETWORKAREA, 0, const_cast<RECT*>(&r), 0));
+        SendMessageW(form, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+        placedOn = r;
+    };
+    const RECT areas[] = {home,
+                          {home.left, home.top + 30, home.right, home.bottom},
+                          {home.left, home.top, home.right, home.bottom - 40},
+                          {home.left + 60, home.top, home.right, home.bottom},
+                          {home.left, home.top + 20, home.right - 50, home.bottom - 20}};
+    const COLORREF faces[] = {face, RGB(0x99, 0x33, 0x66), RGB(0x33, 0x99, 0x66)};
+    auto setColour = [&](COLORREF c) {
+        colour.reset();
+        if (c != face)
+            colour = std::make_unique<SystemColour>(COLOR_BTNFACE, c);
+    };
+    // What may be done while a box is open, and the box's own answer.
+    auto whileABoxIsOpen = [&](std::string& step) {
+        switch (pick(4)) {
+        case 0: {
+            const std::size_t a = pick(std::size(areas));
+            step += " area " + std::to_string(a);
+            setArea(areas[a]);
+            break;
+        }
+        case 1: {
+            const std::size_t c = pick(std::size(faces));
+            step += " colour " + std::to_string(c);
+            setColour(faces[c]);
+            break;
+        }
+        case 2:
+            step += " read";
+            CHECK(reader.ask("read") == kReading);
+            break;
+        default: {
+            const LONG id = LONG(2 + pick(13));
+            step += " press " + std::to_string(id);
+            CHECK(reader.ask("press " + std::to_string(id)) == std::to_string(kNotEnabled));
+        }
+        }
+    };
+    auto playPair = [&] {
+        for (int n = 1; n <= 12; ++n)
+            if (Cards[n]->Tag != 0) {
+                TImage* a = ClickCount % 2 ? FirstCard : Cards[n];
+                if (!(ClickCount % 2))
+                    click(a);
+                if (TImage* b = rules::cardWith(a->Tag, a))
+                    click(b);
+                return;
+            }
+    };
+
+    for (int i = 0; i < steps; ++i) {
+        const std::size_t before = boxes.seen.size();
+        const int matchesBefore = MatchCount;
+        expectedErrors = 0;
+        const bool shown = !IsIconic(form);
+        std::string step;
+        switch (pick(14)) {
+        case 0: {
+            const std::size_t a = pick(std::size(areas));
+            step = "work area " + std::to_string(a);
+            setArea(areas[a]);
+            break;
+        }
+        case 1: {
+            const std::size_t c = pick(std::size(faces));
+            step = "colour " + std::to_string(c);
+            setColour(faces[c]);
+            break;
+        }
+        case 2:
+            step = "theme";
+            SendMessageW(form, WM_THEMECHANGED, 0, 0);
+            SendMessageW(HwndOf(*f.Button1), WM_THEMECHANGED, 0, 0);
+            break;
+        case 3:
+            step = "minimize";
+            SendMessageW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            break;
+        case 4:
+            step = "maximize";
+            SendMessageW(form, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            break;
+        case 5:
+            step = "restore";
+            SendMessageW(form, WM_SYSCOMMAND, SC_RESTORE, 0);
+            break;
+        case 6:
+            if (!shown) {
+                step = "(no click while minimized)";
+                break;
+            }
+            step = "click card " + std::to_string(1 + pick(12));
+            click(Cards[std::stoi(step.substr(11))]);
+            break;
+        case 7: {
+            const WPARAM keys[] = {VK_RETURN, VK_SPACE, VK_ESCAPE, VK_TAB};
+            const WPARAM k = keys[pick(4)];
+            if (!shown || GetActiveWindow() != form) {
+                step = "(no key while minimized or inactive)";
+                break;
+            }
+            step = "key " + std::to_string(k);
+            key(form, k);
+            break;
+        }
+        case 8:
+            step = "read";
+            CHECK(reader.ask("read") == kReading);
+            break;
+        case 9: {
+            const LONG id = LONG(2 + pick(13));
+            step = "press " + std::to_string(id);
+            CHECK(reader.ask("press " + std::to_string(id)) == "0");
+            break;
+        }
+        case 10: {
+            step = "a deal fails, and while its box is open:";
+            DeleteFileW(PictureSet::path(L"imagem.bmp").c_str());
+            const std::size_t nested = pick(3);
+            whileOpen = [&](HWND) {
+                for (std::size_t n = 0; n < nested; ++n)
+                    whileABoxIsOpen(step);
+            };
+            expectedErrors = 1;
+            // New Game's command, as the button sends it.
+            const HWND button = HwndOf(*f.Button1);
+            SendMessageW(form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+            whileOpen = nullptr;
+            PictureSet::write(PictureSet::path(L"imagem.bmp"), bmpfile::flat(PictureSet::kBack));
+            break;
+        }
+        case 11:
+            step = "a pair found";
+            if (shown)
+                playPair();
+            break;
+        case 12:
+            step = "the game played to its end";
+            for (int pairs = 0; shown && pairs < 6 && MatchCount < 6; ++pairs)
+                playPair();
+            break;
+        default:
+            step = "the turn-back's tick";
+            CHECK(pumpUntil([&] { return !f.Timer1->Enabled; }, 3000));
+        }
+        told += "\n  " + std::to_string(i) + ": " + step;
+        // Once the window manager has done what it was asked.
+        windowManagerCaughtUp();
+        INFO("after step " << i);
+        CHECK(IsWindow(form));
+        CHECK(IsWindowVisible(form));
+        CHECK(reader.alive());
+        // No box that the step did not cause.
+        int errors = 0, wins = 0;
+        for (std::size_t b = before; b < boxes.seen.size(); ++b) {
+            const BoxSeen& box = boxes.seen[b];
+            if (box.hasIcon && box.message.rfind(L"Cannot open file \"C:\\imagens\\imagem.bmp\".", 0) == 0)
+                ++errors;
+            else if (box.message == L"PARAB\u00C9NS, vc venceu!!!!")
+                ++wins;
+            else
+                FAIL_CHECK("a box no step causes: " << utf8(box.message));
+        }
+        CHECK(errors == expectedErrors);
+        CHECK(wins == (matchesBefore < 6 && MatchCount == 6 ? 1 : 0));
+        CHECK(IsWindowEnabled(form));
+        // Placed by the rule.
+        WINDOWPLACEMENT wp{};
+        wp.length = sizeof wp;
+        GetWindowPlacement(form, &wp);
+        MONITORINFO primary{};
+        primary.cbSize = sizeof primary;
+        GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary);
+        RECT restored = wp.rcNormalPosition;  // in workspace coordinates
+        OffsetRect(&restored, primary.rcWork.left - primary.rcMonitor.left, primary.rcWork.top - primary.rcMonitor.top);
+        if (!IsIconic(form) && !IsZoomed(form))
+            CHECK(str(windowRect(form)) == str(placedOn));
+        else
+            CHECK(str(restored) == str(placedOn));
+        CHECK(idle(form));
+    }
+    MESSAGE("seed " << seed << ": " << steps << " steps, " << boxes.seen.size() << " boxes opened and closed");
+    // Left as the walk found it.
+    colour.reset();
+    SystemParametersInfoW(SPI_SETWORKAREA, 0, const_cast<RECT*>(&home), 0);
+    SendMessageW(form, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+}
+
+TEST_CASE("a random walk of what the system sends to the running program") {
+    // MEMORYGAME_WALK_SEED and MEMORYGAME_WALK_STEPS walk another way.
+    std::vector<std::uint32_t> seeds = {1, 2, 3};
+    int steps = 30;
+    if (const char* s = std::getenv("MEMORYGAME_WALK_SEED"))
+        seeds = {std::uint32_t(std::strtoul(s, nullptr, 10))};
+    if (const char* s = std::getenv("MEMORYGAME_WALK_STEPS"))
+        steps = std::atoi(s);
+    for (std::uint32_t seed : seeds)
+        walk(seed, steps);
 }
 
 TEST_CASE("the program file's resources: version, manifest, MAINICON" * doctest::skip(!std::getenv("MEMORYGAME_EXE"))) {
