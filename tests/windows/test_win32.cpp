@@ -1495,6 +1495,52 @@ bool playerClick(HWND window, POINT at) {
     return sent;
 }
 
+// Two boxes, the second opened while the first is open: who owns the second,
+// what is enabled while it is open and once it has closed. Each is handed
+// over as it is shown (the second after the test has looked at it), then the
+// second is closed, then the first.
+class TwoBoxes {
+public:
+    TwoBoxes(HWND window, std::function<void(HWND)> first, std::function<void(HWND)> second = {})
+        : events_(
+              [this, window, first, second](HWND box) {
+                  seen.push_back(box);
+                  if (seen.size() == 1 && first) {
+                      first(box);
+                  } else if (seen.size() == 2) {
+                      firstDisabled = !IsWindowEnabled(seen[0]);
+                      windowDisabled = !IsWindowEnabled(window);
+                      secondOwnedByFirst = GetWindow(box, GW_OWNER) == seen[0];
+                      if (second)
+                          second(box);
+                      SendMessageW(box, WM_COMMAND, IDOK, 0);
+                  }
+              },
+              [this, window](HWND box) {
+                  if (seen.size() == 2 && box == seen[1]) {
+                      windowDisabledAfter = !IsWindowEnabled(window);
+                      firstEnabledAfter = IsWindowEnabled(seen[0]);
+                      SendMessageW(seen[0], WM_COMMAND, IDOK, 0);
+                  }
+              }) {}
+    std::vector<HWND> seen;  // oldest first
+    bool firstDisabled = false, windowDisabled = false, secondOwnedByFirst = false, windowDisabledAfter = false,
+         firstEnabledAfter = false;
+    // All of it as it should be: the window out of reach until the last is closed.
+    void check(HWND window) const {
+        REQUIRE(seen.size() == 2);
+        CHECK(secondOwnedByFirst);
+        CHECK(firstDisabled);
+        CHECK(windowDisabled);
+        CHECK(windowDisabledAfter);
+        CHECK(firstEnabledAfter);
+        CHECK(IsWindowEnabled(window));
+    }
+
+private:
+    BoxEvents events_;
+};
+
 // A mismatch, then New Game with the back picture gone: the error box is open
 // when the tick falls due, and the turn-back fails too. The second box is owned
 // by the first, which takes no input meanwhile; the window stays disabled
@@ -1517,9 +1563,7 @@ TEST_CASE("a box opened while another is open keeps the older one and the window
     REQUIRE(f.Timer1->Enabled);
     DeleteFileW(PictureSet::path(L"imagem.bmp").c_str());
 
-    std::vector<HWND> seen;  // the boxes, oldest first
-    bool olderDisabled = false, windowDisabled = false, secondOwnedByFirst = false, windowDisabledAfter = false,
-         olderEnabledAfter = false, firstOwnsWhatComes = false, firstOwnedByWindow = false;
+    bool firstOwnsWhatComes = false, firstOwnedByWindow = false;
     int clicksWhileOpen = -1;
     std::vector<TObject*> clicked;
     other->OnClick = [&](TObject* s) { clicked.push_back(s); };
@@ -1533,27 +1577,15 @@ TEST_CASE("a box opened while another is open keeps the older one and the window
     REQUIRE(IsWindowVisible(w.hwnd()));
     // The first box: nothing but looked at, until the second has come and gone;
     // the second: looked at, a click on the window, closed; then the first closed.
-    BoxEvents events(
+    TwoBoxes boxes(
+        w.hwnd(),
         [&](HWND box) {
-            seen.push_back(box);
-            if (seen.size() == 1) {
-                firstOwnsWhatComes = detail::BoxOwner() == box;
-                firstOwnedByWindow = GetWindow(box, GW_OWNER) == w.hwnd();
-            } else if (seen.size() == 2) {
-                olderDisabled = !IsWindowEnabled(seen[0]);
-                windowDisabled = !IsWindowEnabled(w.hwnd());
-                secondOwnedByFirst = GetWindow(box, GW_OWNER) == seen[0];
-                playerClick(w.hwnd(), middle);
-                clicksWhileOpen = int(clicked.size());
-                SendMessageW(box, WM_COMMAND, IDOK, 0);
-            }
+            firstOwnsWhatComes = detail::BoxOwner() == box;
+            firstOwnedByWindow = GetWindow(box, GW_OWNER) == w.hwnd();
         },
-        [&](HWND box) {
-            if (seen.size() == 2 && box == seen[1]) {
-                windowDisabledAfter = !IsWindowEnabled(w.hwnd());
-                olderEnabledAfter = IsWindowEnabled(seen[0]);
-                SendMessageW(seen[0], WM_COMMAND, IDOK, 0);
-            }
+        [&](HWND) {
+            playerClick(w.hwnd(), middle);
+            clicksWhileOpen = int(clicked.size());
         });
     // The deal fails: the first box, until both are closed. The button's own
     // click would take the focus, and with it activate the window: its command
@@ -1561,16 +1593,10 @@ TEST_CASE("a box opened while another is open keeps the older one and the window
     const HWND button = HwndOf(*f.Button1);
     SendMessageW(w.hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
     DestroyWindow(elsewhere);
-    REQUIRE(seen.size() == 2);
+    boxes.check(w.hwnd());
     CHECK(firstOwnedByWindow);
     CHECK(firstOwnsWhatComes);  // what the layer gives the system (Wine finds that owner by itself as well)
-    CHECK(secondOwnedByFirst);
-    CHECK(olderDisabled);
-    CHECK(windowDisabled);
     CHECK(clicksWhileOpen == 0);
-    CHECK(windowDisabledAfter);
-    CHECK(olderEnabledAfter);
-    CHECK(IsWindowEnabled(w.hwnd()));
     CHECK(clicked.empty());
 }
 
@@ -1597,47 +1623,22 @@ TEST_CASE("a box opened inside a box of any kind is owned by it; the window wait
     for (const auto& row : rows) {
         INFO(std::string(row.what));
         Window w;
-        std::vector<HWND> seen;
         std::string kind;
-        bool secondOwnedByFirst = false, firstDisabled = false, windowDisabled = false, windowDisabledAfter = false,
-             firstEnabledAfter = false;
         TTimer tick(nullptr);
         tick.Interval = 1;
         tick.OnTimer = [&](TObject*) {
             tick.Enabled = false;
             ShowErrorBox(u"second");
         };
-        BoxEvents events(
-            [&](HWND box) {
-                seen.push_back(box);
-                if (seen.size() == 1) {
-                    kind = GetDlgItem(box, detail::kOwnBoxTextId) ? "own"
-                           : GetDlgItem(box, 0xFFFF)              ? "system"  // the message box's text
-                                                                  : "task";
-                    tick.Enabled = true;
-                } else if (seen.size() == 2) {
-                    secondOwnedByFirst = GetWindow(box, GW_OWNER) == seen[0];
-                    firstDisabled = !IsWindowEnabled(seen[0]);
-                    windowDisabled = !IsWindowEnabled(w.hwnd());
-                    SendMessageW(box, WM_COMMAND, IDOK, 0);
-                }
-            },
-            [&](HWND box) {
-                if (seen.size() == 2 && box == seen[1]) {
-                    windowDisabledAfter = !IsWindowEnabled(w.hwnd());
-                    firstEnabledAfter = IsWindowEnabled(seen[0]);
-                    SendMessageW(seen[0], WM_COMMAND, IDOK, 0);
-                }
-            });
+        TwoBoxes boxes(w.hwnd(), [&](HWND box) {
+            kind = GetDlgItem(box, detail::kOwnBoxTextId) ? "own"
+                   : GetDlgItem(box, 0xFFFF)              ? "system"  // the message box's text
+                                                          : "task";
+            tick.Enabled = true;
+        });
         row.open();
-        REQUIRE(seen.size() == 2);
+        boxes.check(w.hwnd());
         CHECK(kind == row.kind);
-        CHECK(secondOwnedByFirst);
-        CHECK(firstDisabled);
-        CHECK(windowDisabled);
-        CHECK(windowDisabledAfter);
-        CHECK(firstEnabledAfter);
-        CHECK(IsWindowEnabled(w.hwnd()));
     }
 }
 
@@ -3617,17 +3618,16 @@ void walk(std::uint32_t seed, int steps) {
             SendMessageW(HwndOf(*f.Button1), WM_THEMECHANGED, 0, 0);
             break;
         case 3:
-            step = "minimize";
-            SendMessageW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-            break;
         case 4:
-            step = "maximize";
-            SendMessageW(form, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        case 5: {
+            // As the title bar's buttons and the taskbar ask for them.
+            const std::pair<WPARAM, const char*> commands[] = {
+                {SC_MINIMIZE, "minimize"}, {SC_MAXIMIZE, "maximize"}, {SC_RESTORE, "restore"}};
+            const auto& [command, what] = commands[pick(3)];
+            step = what;
+            SendMessageW(form, WM_SYSCOMMAND, command, 0);
             break;
-        case 5:
-            step = "restore";
-            SendMessageW(form, WM_SYSCOMMAND, SC_RESTORE, 0);
-            break;
+        }
         case 6:
             if (!shown) {
                 step = "(no click while minimized)";
