@@ -17,26 +17,11 @@
 namespace vcl::detail {
 namespace {
 
-// Accessibility's libraries, loaded when a client first asks (a game nobody
-// reads costs nothing of them at start-up), and only from the system's own
-// folder: a file of the same name beside the program is never taken for one.
-HMODULE systemLibrary(const wchar_t* name) {
-    if (HMODULE module = GetModuleHandleW(name))
-        return module;
-    HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!module && GetLastError() == ERROR_INVALID_PARAMETER) {  // a Windows 7 without the flag
-        wchar_t folder[MAX_PATH];
-        const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
-        if (n > 0 && n < MAX_PATH)
-            module = LoadLibraryW((std::wstring(folder, n) + L"\\" + name).c_str());
-    }
-    return module;
-}
-
+// Accessibility's libraries are loaded when a client first asks: a game
+// nobody reads costs nothing of them at start-up.
 template <class F>
 F function(const wchar_t* library, const char* name) {
-    const HMODULE module = systemLibrary(library);
-    return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+    return SystemFunction<F>(library, name);
 }
 
 BSTR text(const String& s) {
@@ -85,6 +70,36 @@ ITypeInfo* loadTypeInfo() {
     library->Release();
     return info;
 }
+
+// The child id, however a client passes it: as the system's own objects take
+// it, a 16-bit number too, or a reference to a variant that holds one; left
+// out (DISP_E_PARAMNOTFOUND, as late binding passes a missing argument) or
+// empty, it is the object itself.
+bool childId(const VARIANT& child, LONG& id) {
+    const VARIANT* v = &child;
+    for (int depth = 0; v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal && depth < 4; ++depth)
+        v = v->pvarVal;
+    switch (v->vt) {
+    case VT_I4: id = v->lVal; return true;
+    case VT_I2: id = v->iVal; return true;
+    case VT_BYREF | VT_I4:
+        if (!v->plVal)
+            return false;
+        id = *v->plVal;
+        return true;
+    case VT_BYREF | VT_I2:
+        if (!v->piVal)
+            return false;
+        id = *v->piVal;
+        return true;
+    case VT_EMPTY: id = CHILDID_SELF; return true;
+    case VT_ERROR: id = CHILDID_SELF; return v->scode == DISP_E_PARAMNOTFOUND;
+    default: return false;
+    }
+}
+
+// UIA_E_ELEMENTNOTENABLED: the part is there and cannot be used now.
+constexpr HRESULT kNotEnabled = HRESULT(0x80040200);
 
 int live = 0;  // objects not yet freed, for the tests
 
@@ -160,39 +175,41 @@ public:
     // dispatcher over the interface's type information. Where the system has
     // none, there is nothing to bind through: no type information, and
     // E_NOTIMPL for names and calls (clients call the interface itself).
+    // However such a client passes the child, the methods take it as the
+    // system's own objects do (childId).
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-        if (!n)
-            return E_POINTER;
-        *n = typeInfo() ? 1 : 0;
-        return S_OK;
+        return guarded([&]() -> HRESULT {
+            if (!n)
+                return E_POINTER;
+            *n = typeInfo() ? 1 : 0;
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        ITypeInfo* info = typeInfo();
-        if (index != 0 || !info)
-            return DISP_E_BADINDEX;
-        info->AddRef();
-        *out = info;
-        return S_OK;
+        return guarded([&]() -> HRESULT {
+            if (!out)
+                return E_POINTER;
+            *out = nullptr;
+            ITypeInfo* info = typeInfo();
+            if (index != 0 || !info)
+                return DISP_E_BADINDEX;
+            info->AddRef();
+            *out = info;
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
-        IDispatch* d = dispatcher();
-        if (!d)
-            return E_NOTIMPL;
-        const HRESULT r = d->GetIDsOfNames(iid, names, count, locale, ids);
-        d->Release();
-        return r;
+        return guarded([&]() -> HRESULT {
+            const Dispatcher d = dispatcher();
+            return d ? d->GetIDsOfNames(iid, names, count, locale, ids) : E_NOTIMPL;
+        });
     }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                                      EXCEPINFO* exception, UINT* argument) override {
-        IDispatch* d = dispatcher();
-        if (!d)
-            return E_NOTIMPL;
-        const HRESULT r = d->Invoke(id, iid, locale, flags, params, result, exception, argument);
-        d->Release();
-        return r;
+        return guarded([&]() -> HRESULT {
+            const Dispatcher d = dispatcher();
+            return d ? d->Invoke(id, iid, locale, flags, params, result, exception, argument) : E_NOTIMPL;
+        });
     }
 
     // IAccessible
@@ -223,9 +240,10 @@ public:
                 return E_POINTER;
             *out = nullptr;
             TControl* c = nullptr;
-            if (HRESULT r = controlOf(child, c); r != S_OK)
+            LONG id = 0;
+            if (HRESULT r = controlOf(child, c, id); r != S_OK)
                 return r;
-            if (child.lVal == CHILDID_SELF)
+            if (id == CHILDID_SELF)
                 return E_INVALIDARG;
             // A control with a window of its own is an object of its own, its
             // window's; the picture controls are simple elements of this one.
@@ -390,10 +408,11 @@ public:
                 return E_POINTER;
             empty(end);
             TControl* c = nullptr;
-            if (HRESULT r = controlOf(start, c); r != S_OK)
+            LONG at = 0;
+            if (HRESULT r = controlOf(start, c, at); r != S_OK)
                 return r;
             const std::vector<TControl*> all = children();
-            const LONG count = LONG(all.size()), at = start.lVal;
+            const LONG count = LONG(all.size());
             const bool self = at == CHILDID_SELF;
             LONG to = 0;
             switch (direction) {
@@ -456,27 +475,23 @@ public:
             return S_OK;
         });
     }
-    // A press clicks as the mouse does, and like the mouse does nothing while
-    // a box is open. It is posted, so that the client's call returns at once
-    // even when the click opens a box: the form runs it when it gets there,
-    // and the push button's own click does as the system's object does.
+    // A press clicks as the mouse does. It is posted, so that the client's
+    // call returns at once even when the click opens a box: the form runs it
+    // when it gets there, unless a box has opened by then. While a box is
+    // open the parts are unavailable, and a press fails as UI Automation's
+    // does on a part that is not enabled.
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
         return guarded([&]() -> HRESULT {
             TControl* c = nullptr;
-            if (HRESULT r = controlOf(child, c); r != S_OK)
+            LONG id = 0;
+            if (HRESULT r = controlOf(child, c, id); r != S_OK)
                 return r;
-            const HWND form = HwndOf(*form_);
-            BOOL posted = TRUE;
-            if (dynamic_cast<TButton*>(c)) {
-                if (IsWindowEnabled(form))
-                    posted = PostMessageW(HwndOf(*c), BM_CLICK, 0, 0);
-            } else if (dynamic_cast<TImage*>(c)) {
-                if (IsWindowEnabled(form))
-                    posted = PressMessage() && PostMessageW(form, PressMessage(), WPARAM(child.lVal), 0);
-            } else {
+            if (!dynamic_cast<TImage*>(c) && !dynamic_cast<TButton*>(c))
                 return DISP_E_MEMBERNOTFOUND;
-            }
-            return posted ? S_OK : E_FAIL;
+            const HWND form = HwndOf(*form_);
+            if (!IsWindowEnabled(form))
+                return kNotEnabled;
+            return PressMessage() && PostMessageW(form, PressMessage(), WPARAM(id), 0) ? S_OK : E_FAIL;
         });
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
@@ -487,20 +502,24 @@ private:
     HWND ownWindow() const { return own_ ? HwndOf(*own_) : HwndOf(*form_); }
     std::vector<TControl*> children() const { return own_ ? std::vector<TControl*>{} : AccessibleChildren(*form_); }
 
-    // The control a child id names; none for the form's client area itself.
+    // The control a child names; none for the form's client area itself.
     HRESULT controlOf(const VARIANT& child, TControl*& control) const {
+        LONG id = 0;
+        return controlOf(child, control, id);
+    }
+    HRESULT controlOf(const VARIANT& child, TControl*& control, LONG& id) const {
         if (!form_)
             return CO_E_OBJNOTCONNECTED;
-        if (child.vt != VT_I4)
+        if (!childId(child, id))
             return E_INVALIDARG;
-        if (child.lVal == CHILDID_SELF) {
+        if (id == CHILDID_SELF) {
             control = own_;
             return S_OK;
         }
         const std::vector<TControl*> all = children();
-        if (child.lVal < 1 || child.lVal > LONG(all.size()))
+        if (id < 1 || id > LONG(all.size()))
             return E_INVALIDARG;
-        control = all[std::size_t(child.lVal - 1)];
+        control = all[std::size_t(id - 1)];
         return S_OK;
     }
     LONG idOf(const TControl* c) const {
@@ -537,8 +556,24 @@ private:
         }
         return info_;
     }
-    // The system's dispatcher, made on first use as a part of this object.
-    IDispatch* dispatcher() {
+    // The system's dispatcher, made on first use as a part of this object;
+    // held for one call.
+    class Dispatcher {
+    public:
+        explicit Dispatcher(IDispatch* d = nullptr) : d_(d) {}
+        ~Dispatcher() {
+            if (d_)
+                d_->Release();
+        }
+        Dispatcher(const Dispatcher&) = delete;
+        Dispatcher& operator=(const Dispatcher&) = delete;
+        IDispatch* operator->() const { return d_; }
+        explicit operator bool() const { return d_ != nullptr; }
+
+    private:
+        IDispatch* d_;
+    };
+    Dispatcher dispatcher() {
         static const auto create =
             function<HRESULT(WINAPI*)(IUnknown*, void*, ITypeInfo*, IUnknown**)>(L"oleaut32.dll", "CreateStdDispatch");
         if (!dispatch_ && create && typeInfo()) {
@@ -548,8 +583,8 @@ private:
         }
         void* d = nullptr;
         if (!dispatch_ || FAILED(dispatch_->QueryInterface(__uuidof(IDispatch), &d)))
-            return nullptr;
-        return static_cast<IDispatch*>(d);
+            return Dispatcher();
+        return Dispatcher(static_cast<IDispatch*>(d));
     }
 
     TForm* form_;
@@ -568,7 +603,7 @@ LRESULT serve(IAccessible* object, WPARAM w) {
 }  // namespace
 
 LRESULT AnswerGetObject(TForm& form, WPARAM w, LPARAM l) {
-    if (static_cast<LONG>(l) != OBJID_CLIENT)
+    if (static_cast<LONG>(l) != OBJID_CLIENT || !EnterApartment())
         return 0;
     Native& n = form.Native();
     if (!n.accessible)
@@ -577,7 +612,7 @@ LRESULT AnswerGetObject(TForm& form, WPARAM w, LPARAM l) {
 }
 
 LRESULT AnswerGetObject(TPanel& panel, WPARAM w, LPARAM l) {
-    if (static_cast<LONG>(l) != OBJID_CLIENT || !panel.Parent())
+    if (static_cast<LONG>(l) != OBJID_CLIENT || !panel.Parent() || !EnterApartment())
         return 0;
     Native& n = panel.Native();
     if (!n.accessible)
@@ -589,7 +624,9 @@ void ReleaseAccessible(Native& n) {
     if (auto* object = static_cast<ClientAccessible*>(n.accessible)) {
         object->disconnect();
         // What clients in other processes hold of it is let go of now.
-        CoDisconnectObject(static_cast<IAccessible*>(object), 0);
+        static const auto disconnect = function<HRESULT(WINAPI*)(IUnknown*, DWORD)>(L"ole32.dll", "CoDisconnectObject");
+        if (disconnect)
+            disconnect(static_cast<IAccessible*>(object), 0);
         object->Release();
         n.accessible = nullptr;
     }
@@ -614,8 +651,13 @@ void HandlePress(TForm& form, WPARAM child) {
     const std::vector<TControl*> children = AccessibleChildren(form);
     if (child < 1 || child > children.size())
         return;
+    // The push button's click as the cards' is raised: BM_CLICK, which
+    // presses it with the mouse, takes the focus and the mouse, and may fail
+    // while the window is not active, as it is when a screen reader acts.
     if (auto* image = dynamic_cast<TImage*>(children[child - 1]))
         Dispatch(image->OnClick, image);
+    else if (auto* button = dynamic_cast<TButton*>(children[child - 1]))
+        Dispatch(button->OnClick, button);
 }
 
 void AvailabilityChanged(const TForm& form) {
