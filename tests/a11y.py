@@ -127,39 +127,52 @@ check(all(actions(card) == ["Press"] for card in cards), "after the deal every c
 settle()
 expect_said("new deal, every card face down", "the deal")
 
-# The first card turned, then each other card against it until its partner
-# comes: the mismatches turn back at the tick.
-first = cards[0]
-events.clear()
-press(first)
-check(until(lambda: first.description.startswith("images (")), "a card, pressed, shows its face: %r" % first.description)
-face = first.description
-settle()
-check(told("object:property-change") == [first.name], "a face: a change told for that card only (%s)" % events)
-expect_said("%s: %s" % (first.name, face), "a face")
-pair = None
-for card in cards[1:]:
+def turn_first(card):
+    events.clear()
+    press(card)
+    check(until(lambda: card.description.startswith("images (")), "%r, pressed, shows its face: %r" %
+          (card.name, card.description))
+    settle()
+    return card.description
+
+
+def turn_second(first, card):
+    """A pair, or else both turned back at the tick."""
     events.clear()
     press(card)
     check(until(lambda: card.description.endswith("found") or
                 (first.description == "face down" and card.description == "face down")),
           "%r, the second pick: a pair, or turned back with the first" % card.name)
     settle()
-    if card.description.endswith("found"):
+    return card.description.endswith("found")
+
+
+def check_turn_back(first, card):
+    # The tick gives every card in play the back picture again, but turns back
+    # only the two, and only they are told changed.
+    check(told("object:property-change") == sorted([card.name, first.name, card.name]),
+          "a face, then the turn-back: changes told for the two cards only (%s)" % events)
+    if says:
+        check(len(said()) == 2 and said()[0].startswith(card.name + ": images (") and
+              said()[1] == "%s and %s: face down" % (first.name, card.name),
+              "the second face and the turn-back are said: %s" % said())
+
+
+# The first card turned, then each other card against it until its partner
+# comes: the mismatches turn back at the tick.
+first = cards[0]
+face = turn_first(first)
+check(told("object:property-change") == [first.name], "a face: a change told for that card only (%s)" % events)
+expect_said("%s: %s" % (first.name, face), "a face")
+pair, turned_back = None, False
+for card in cards[1:]:
+    if turn_second(first, card):
         pair = (first, card)
         break
-    if card is cards[1]:
-        # The tick gives every card in play the back picture again, but turns
-        # back only the two, and only they are told changed.
-        check(told("object:property-change") == sorted([card.name, first.name, card.name]),
-              "a face, then the turn-back: changes told for the two cards only (%s)" % events)
-        if says:
-            check(len(said()) == 2 and said()[0].startswith(card.name + ": images (") and
-                  said()[1] == "%s and %s: face down" % (first.name, card.name),
-                  "the second face and the turn-back are said: %s" % said())
-    press(first)  # the first pick again
-    check(until(lambda: first.description == face), "the first card shows its face again")
-    settle()
+    if not turned_back:
+        check_turn_back(first, card)
+        turned_back = True
+    turn_first(first)  # the first pick again
 check(pair is not None, "the first card's partner found")
 if pair is None:
     sys.exit(1)
@@ -177,4 +190,15 @@ check(told("object:state-changed:sensitive") == sorted(c.name for c in pair),
 in_play = [card for card in cards if card not in pair]
 check(all(actions(card) == ["Press"] and card.getState().contains(pyatspi.STATE_SENSITIVE) for card in in_play),
       "the cards in play still offer a press and are available")
+# The partner came second: a turn-back is still to be seen, two cards at a
+# time until two differ.
+for a, b in zip(in_play[::2], in_play[1::2]):
+    if turned_back:
+        break
+    turn_first(a)
+    if not turn_second(a, b):
+        check_turn_back(a, b)
+        turned_back = True
+if not turned_back:
+    print("ok: the deal laid every pair side by side: no turn-back to see")
 sys.exit(1 if failures else 0)
