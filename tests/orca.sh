@@ -77,7 +77,12 @@ result=$?
 win=$("$xtool" find Form1 10) && "$xtool" close "$win"
 i=0
 while kill -0 "$game_pid" 2>/dev/null && [ $i -lt 200 ]; do sleep 0.1; i=$((i + 1)); done
+if kill -0 "$game_pid" 2>/dev/null; then
+  echo "FAIL: the game did not end when its window was closed"
+  kill -9 "$game_pid"
+  result=1
+fi
 wait "$game_pid"
 rc=$?
-[ $rc -eq 0 ] || { echo "FAIL: the game ended with $rc"; cat "$dir/game.err"; result=1; }
+[ $rc -eq 0 ] || [ $result -ne 0 ] || { echo "FAIL: the game ended with $rc"; cat "$dir/game.err"; result=1; }
 exit $result

@@ -223,7 +223,8 @@ try:
 except Failed as e:
     print("FAIL: %s" % e)
     failures = 1
-print("The transcript (Orca's speech):")
-for at, text in orca.spoken:
-    print("  %s %s" % (at, text))
+finally:
+    print("The transcript (Orca's speech):")
+    for at, text in orca.spoken:
+        print("  %s %s" % (at, text))
 sys.exit(1 if failures else 0)
