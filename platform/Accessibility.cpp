@@ -177,6 +177,7 @@ Told* toldOf(const TImage& image) {
 }
 
 const HandledEvent* handled = nullptr;  // the innermost event being handled
+bool loadedOutside = false;              // a picture loaded outside any event, not told yet
 
 std::function<void(const TImage&, const AccessibleChanges&)> watchChanges;
 std::function<void(const TForm&, const String&)> watchAnnouncements;
@@ -204,9 +205,16 @@ void ForgetImage(const TImage& image) {
 void PictureLoaded(const TImage& image) {
     if (Told* t = toldOf(image))
         t->loaded = true;
+    loadedOutside = loadedOutside || !handled;
+}
+
+void TellChangesBeforeEvent() {
+    if (loadedOutside)
+        TellChanges();
 }
 
 void TellChanges() {
+    loadedOutside = false;
     const TObject* sender = handled ? handled->sender_ : nullptr;
     const bool tick = dynamic_cast<const TTimer*>(sender) != nullptr;
     std::vector<TForm*> forms;
@@ -220,8 +228,9 @@ void TellChanges() {
             Told* t = image ? toldOf(*image) : nullptr;
             if (!t)
                 continue;
-            AccessibleNews n{AccessibleName(*image), t->description, AccessibleDescription(*image), t->loaded,
-                             sender == image};
+            AccessibleNews n{{}, t->description, AccessibleDescription(*image), t->loaded, sender == image};
+            if (n.now != n.was || n.clicked)  // named only where it may be told
+                n.name = AccessibleName(*image);
             const AccessibleChanges what{n.now != n.was, AccessibleFound(*image) != t->found,
                                          AccessibleInPlay(*image) != t->inPlay};
             *t = {image, n.now, AccessibleFound(*image), AccessibleInPlay(*image), false};

@@ -68,7 +68,7 @@ void Dispatch(const TNotifyEvent& handler, TObject* Sender) noexcept {
     if (!handler)
         return;
     try {
-        TellChanges();  // what changed outside any event, on its own
+        TellChangesBeforeEvent();  // what changed outside any event, on its own
     } catch (...) {
         ShowCurrentException();
     }

@@ -40,11 +40,12 @@ void PictureChanged(TImage& image);      // shown from the next repaint
 // Assistive technology. The shared code keeps what it last told of each
 // picture control and tells what has changed since: at the end of every event
 // (Dispatch), before every box (ShowException, and the back ends' ShowMessage),
-// and before the next event for what changed outside one.
+// and before the next event where a picture was loaded outside one.
 void FollowImage(const TImage& image);   // as it is made
 void ForgetImage(const TImage& image);   // as it goes
 void PictureLoaded(const TImage& image);
 void TellChanges();
+void TellChangesBeforeEvent();
 // While an event is handled: what raised it, for what is told of it.
 class HandledEvent {
 public:
