@@ -189,8 +189,11 @@ try:
             orca.until(lambda: card_changes(a, changes) >= 1 and card_changes(b, changes) >= 2,
                        "that %s and %s turned back" % (NAMES[a], NAMES[b]))
     orca.hear(r"PARAB.NS, vc venceu!!!!", "the win box's text")
-    orca.key("Return")  # the box's OK
-    orca.read()
+    # Closed by the space bar, which clicks its OK as the key comes up: Qt 6.4
+    # keeps a key event that comes for a control already gone (Enter's
+    # release, the box closed by its press) and never frees it.
+    orca.key("space")
+    orca.hear(lambda t: t.startswith("New Game") and "button" in t, "the button again, the box closed")
     failures = 0
 
     def check(ok, what):
