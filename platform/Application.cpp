@@ -10,7 +10,15 @@ namespace vcl {
 
 TApplication* const Application = new TApplication;
 
-void TApplication::ShowException(const Exception& E) { ShowErrorBox(ErrorBoxText(E.Message())); }
+void TApplication::ShowException(const Exception& E) {
+    // What changed before the failure is told before its box, if it can be:
+    // that it cannot is no reason to keep the box back.
+    try {
+        detail::TellChanges();
+    } catch (...) {
+    }
+    ShowErrorBox(ErrorBoxText(E.Message()));
+}
 
 void TApplication::cannotStart() noexcept {
     detail::ShowCurrentException();
@@ -60,7 +68,14 @@ void Dispatch(const TNotifyEvent& handler, TObject* Sender) noexcept {
     if (!handler)
         return;
     try {
+        TellChangesBeforeEvent();  // what changed outside any event, on its own
+    } catch (...) {
+        ShowCurrentException();
+    }
+    const HandledEvent event(Sender);
+    try {
         handler(Sender);
+        TellChanges();
     } catch (...) {
         ShowCurrentException();
     }

@@ -620,17 +620,46 @@ private slots:
         QCOMPARE(a->text(QAccessible::Name), name);
         QCOMPARE(a->text(QAccessible::Description), QStringLiteral("empty"));
         QVERIFY(a->actionInterface());
-        QCOMPARE(a->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
-        QVERIFY(a->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()).isEmpty());
+        QVERIFY(a->actionInterface()->actionNames().isEmpty());  // not in play before a deal
         form->Button1Click(form->Button1);
         QCOMPARE(a->text(QAccessible::Description), QStringLiteral("face down"));
+        QCOMPARE(a->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        QVERIFY(a->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()).isEmpty());
+        QVERIFY(!a->state().disabled);
         // Pressed: clicked as the mouse clicks it, from the loop, and it shows
         // its face.
         a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(ClickCount, 0);
         QTRY_COMPARE(ClickCount, 1);
         QCOMPARE(FirstCard, card);
-        QCOMPARE(a->text(QAccessible::Description), QStringLiteral("images (%1).bmp").arg(card->Tag));
+        QCOMPARE(a->text(QAccessible::Description), QStringLiteral("images (%1)").arg(card->Tag));
+    }
+
+    // A found card is described as found, is unavailable, and offers no press
+    // (nor does a press it is sent do anything); a card in play offers one.
+    void accessibleFoundCards() {
+        PictureSet pictures;
+        auto form = shownForm();
+        form->Button1Click(form->Button1);
+        TImage* x = form->Image4;
+        TImage* partner = rules::cardWith(x->Tag, x);
+        const int v = x->Tag;
+        auto a = [](TImage* card) { return QAccessible::queryAccessibleInterface(widget(card)); };
+        a(x)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(ClickCount, 1);
+        a(partner)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(MatchCount, 1);
+        for (TImage* card : {x, partner}) {
+            QCOMPARE(a(card)->text(QAccessible::Description), QStringLiteral("images (%1), found").arg(v));
+            QVERIFY(a(card)->state().disabled);
+            QVERIFY(a(card)->actionInterface()->actionNames().isEmpty());
+        }
+        a(x)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();  // whatever it might have posted
+        QCOMPARE(ClickCount, 2);
+        TImage* other = rules::cardWith(v == 1 ? 2 : 1);
+        QVERIFY(!a(other)->state().disabled);
+        QCOMPARE(a(other)->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
     }
 
     // A press does nothing while a box is open, as a click does nothing then:

@@ -142,11 +142,12 @@ private:
     TControl* owner_;
 };
 
-// A card for assistive technology: a graphic that can be pressed, named by its
-// place and described by what it shows. Pressing it clicks it as the mouse does.
-// The press is posted, so that the client's call returns at once even when the
-// click opens a box; while a box is open, then or when the press comes to be
-// run, it does nothing, as a click does nothing then.
+// A card for assistive technology: a graphic named by its place and described
+// by what it shows, unavailable while found, which offers a press while in
+// play. Pressing it clicks it as the mouse does. The press is posted, so that
+// the client's call returns at once even when the click opens a box; while a
+// box is open, then or when the press comes to be run, it does nothing, as a
+// click does nothing then.
 class CardAccessible final : public QAccessibleWidget {
 public:
     explicit CardAccessible(ImageWidget* w) : QAccessibleWidget(w, QAccessible::Graphic), card_(w->owner()) {}
@@ -157,7 +158,15 @@ public:
             return QString::fromStdU16String(AccessibleDescription(*card_));
         return QAccessibleWidget::text(t);
     }
-    QStringList actionNames() const override { return {pressAction()}; }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (AccessibleFound(*card_))
+            s.disabled = true;
+        return s;
+    }
+    QStringList actionNames() const override {
+        return AccessibleInPlay(*card_) ? QStringList{pressAction()} : QStringList{};
+    }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
     void doAction(const QString& action) override {
         QWidget* w = widget();
@@ -165,7 +174,7 @@ public:
             const QWidget* modal = QApplication::activeModalWidget();
             return modal && modal != w->window();
         };
-        if (action != pressAction() || open())
+        if (action != pressAction() || !AccessibleInPlay(*card_) || open())
             return;
         TImage* card = card_;
         QMetaObject::invokeMethod(
@@ -261,11 +270,24 @@ void FontChanged(TTextControl& c) {
 
 void TabStopChanged(TButton& b) { WidgetOf(b)->setFocusPolicy(b.GetTabStop() ? Qt::StrongFocus : Qt::ClickFocus); }
 
-void PictureChanged(TImage& image) {
+void PictureChanged(TImage& image) { WidgetOf(image)->update(); }
+
+void TellChanged(TImage& image, const AccessibleChanges& what) {
     QWidget* w = WidgetOf(image);
-    w->update();
-    QAccessibleEvent changed(w, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
+    if (what.description) {
+        QAccessibleEvent changed(w, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+    if (what.found) {
+        QAccessible::State state;
+        state.disabled = true;
+        QAccessibleStateChangeEvent changed(w, state);
+        QAccessible::updateAccessibility(&changed);
+    }
+    if (what.inPlay) {
+        QAccessibleEvent changed(w, QAccessible::ActionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 }  // namespace detail

@@ -54,7 +54,10 @@ void runBox(const String& text, QMessageBox::Icon icon) {
 
 }  // namespace
 
-void ShowMessage(const String& Msg) { runBox(Msg, QMessageBox::NoIcon); }
+void ShowMessage(const String& Msg) {
+    detail::TellChanges();  // what led to the box is told before it
+    runBox(Msg, QMessageBox::NoIcon);
+}
 
 void ShowErrorBox(const String& Msg) { runBox(Msg, QMessageBox::Critical); }
 

@@ -313,6 +313,8 @@ public:
                 s |= STATE_SYSTEM_UNAVAILABLE;
             if (dynamic_cast<TPanel*>(c))
                 s |= STATE_SYSTEM_READONLY;
+            if (auto* image = dynamic_cast<TImage*>(c); image && AccessibleFound(*image))
+                s |= STATE_SYSTEM_UNAVAILABLE;
             if (dynamic_cast<TButton*>(c)) {
                 s |= STATE_SYSTEM_FOCUSABLE;
                 if (GetFocus() == HwndOf(*c))
@@ -373,7 +375,7 @@ public:
             TControl* c = nullptr;
             if (HRESULT r = controlOf(child, c); r != S_OK)
                 return r;
-            if (dynamic_cast<TImage*>(c) || dynamic_cast<TButton*>(c))
+            if (offersPress(c))
                 return answer(action, u"Press");
             return S_FALSE;
         });
@@ -486,7 +488,7 @@ public:
             LONG id = 0;
             if (HRESULT r = controlOf(child, c, id); r != S_OK)
                 return r;
-            if (!dynamic_cast<TImage*>(c) && !dynamic_cast<TButton*>(c))
+            if (!dynamic_cast<TButton*>(c) && !offersPress(c))
                 return DISP_E_MEMBERNOTFOUND;
             const HWND form = HwndOf(*form_);
             if (!IsWindowEnabled(form))
@@ -498,6 +500,11 @@ public:
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
 
 private:
+    // A push button, or a card in play.
+    static bool offersPress(const TControl* c) {
+        const auto* image = dynamic_cast<const TImage*>(c);
+        return dynamic_cast<const TButton*>(c) || (image && AccessibleInPlay(*image));
+    }
     // The window whose client area this is.
     HWND ownWindow() const { return own_ ? HwndOf(*own_) : HwndOf(*form_); }
     std::vector<TControl*> children() const { return own_ ? std::vector<TControl*>{} : AccessibleChildren(*form_); }
@@ -659,6 +666,22 @@ void HandlePress(TForm& form, WPARAM child) {
     else if (auto* button = dynamic_cast<TButton*>(children[child - 1]))
         Dispatch(button->OnClick, button);
 }
+
+void TellChanged(TImage& image, const AccessibleChanges& what) {
+    const HWND form = HwndOf(*image.Parent());
+    const LONG id = AccessibleChildId(image);
+    if (what.description)
+        NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, form, OBJID_CLIENT, id);
+    if (what.found)
+        NotifyWinEvent(EVENT_OBJECT_STATECHANGE, form, OBJID_CLIENT, id);
+    if (what.inPlay)
+        NotifyWinEvent(EVENT_OBJECT_DEFACTIONCHANGE, form, OBJID_CLIENT, id);
+}
+
+// UI Automation's notification would say it without the focus; it is left out
+// until it can be seen to work: Wine 8 lacks it and Wine 10's does nothing. So
+// nothing is said that the reader does not read itself.
+void Announce(TForm&, const String&) {}
 
 void AvailabilityChanged(const TForm& form) {
     const HWND h = HwndOf(form);

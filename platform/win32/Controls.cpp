@@ -237,9 +237,7 @@ void TabStopChanged(TButton& b) {
 
 void PictureChanged(TImage& image) {
     const RECT r = rectOf(image);
-    const HWND form = HwndOf(*image.Parent());
-    InvalidateRect(form, &r, FALSE);
-    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, form, OBJID_CLIENT, AccessibleChildId(image));
+    InvalidateRect(HwndOf(*image.Parent()), &r, FALSE);
 }
 
 // Each picture at its own size from its control's top-left corner, clipped to

@@ -37,6 +37,7 @@
 #include <new>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -1791,8 +1792,8 @@ TEST_CASE("a screen reader finds the panel's caption, the twelve cards and the b
         CHECK(acc.description(id) == "empty");
         CHECK(acc.state(id) == 0);
         BSTR action = nullptr;
-        CHECK(acc->get_accDefaultAction(child(id), &action) == S_OK);
-        CHECK(take(action) == "Press");
+        CHECK(acc->get_accDefaultAction(child(id), &action) == S_FALSE);  // not in play before a deal
+        CHECK(action == nullptr);
         // Where it is on the screen, and found there.
         TImage* card = Cards[kNumbers[id - 2]];
         LONG x, y, cx, cy;
@@ -1868,7 +1869,7 @@ TEST_CASE("a screen reader finds the panel's caption, the twelve cards and the b
     REQUIRE(pumpUntil([&] { return !told.empty(); }, 5000));
     CHECK(ClickCount == 1);
     CHECK(FirstCard == w.form->Image7);
-    CHECK(acc.description(cardId(2, 2)) == "images (" + std::to_string(w.form->Image7->Tag) + ").bmp");
+    CHECK(acc.description(cardId(2, 2)) == "images (" + std::to_string(w.form->Image7->Tag) + ")");
     CHECK(told == std::vector<LONG>{cardId(2, 2)});
     UnhookWinEvent(hook);
     changes = nullptr;
@@ -2557,6 +2558,14 @@ public:
             return 0;
         return LRESULT(answer);
     }
+    // The object it serves, as this process holds it.
+    IAccessible* object() const {
+        const LRESULT answer = askObject();
+        REQUIRE(answer > 0);
+        IAccessible* served = nullptr;
+        REQUIRE(SUCCEEDED(ObjectFromLresult(answer, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&served))));
+        return served;
+    }
 
 private:
     PROCESS_INFORMATION pi_{};
@@ -2724,6 +2733,203 @@ TEST_CASE("a press from another process returns before the box it opens is close
     PostMessageW(seen.box, WM_COMMAND, IDOK, 0);
     CHECK(pumpUntil([] { return seen.toldAvailable; }, 30000));
     UnhookWinEvent(hook);
+    CHECK(game.close() == 0);
+}
+
+// A screen reader is another process, which hooks the game's events out of
+// context and reads the object each one names as it comes. A whole game,
+// played through its presses and learnt as a blind player learns it, is heard
+// card by card: the deal, each face, the two turned back (not the other cards
+// in play, which the tick also gives the back picture), a pair found
+// (unavailable, without a press, which does nothing if asked), the last pair
+// before the win box. Nothing is heard of a card that did not change.
+TEST_CASE("a screen reader in another process hears a whole game, of the cards that changed only" *
+          doctest::skip(!std::getenv("MEMORYGAME_EXE"))) {
+    ensureInitialized();
+    PictureSet pictures;
+    Program game(SW_SHOWNORMAL);
+    Reader acc(game.object());
+
+    struct Heard {
+        DWORD event;
+        LONG id;
+        std::string description, action;
+        LONG state;
+    };
+    static std::vector<Heard> heard;
+    static const Reader* reader = nullptr;
+    static HWND form = nullptr;
+    heard.clear();
+    reader = &acc;
+    form = game.form();
+    const HWINEVENTHOOK hook = SetWinEventHook(
+        EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_DEFACTIONCHANGE, nullptr,
+        [](HWINEVENTHOOK, DWORD event, HWND h, LONG object, LONG id, DWORD, DWORD) {
+            const bool card = id >= cardId(1, 1) && id <= cardId(3, 4);
+            if (h != form || object != OBJID_CLIENT || !card ||
+                (event != EVENT_OBJECT_STATECHANGE && event != EVENT_OBJECT_DESCRIPTIONCHANGE &&
+                 event != EVENT_OBJECT_DEFACTIONCHANGE))
+                return;
+            // Noted before it is read: events that come while a read waits
+            // are taken meanwhile, and come after this one.
+            const std::size_t at = heard.size();
+            heard.push_back({event, id, {}, {}, 0});
+            BSTR action = nullptr;
+            (*reader)->get_accDefaultAction(child(id), &action);
+            const std::string description = reader->description(id);
+            const LONG state = reader->state(id);
+            heard[at].description = description;
+            heard[at].action = take(action);
+            heard[at].state = state;
+        },
+        game.process(), 0, WINEVENT_OUTOFCONTEXT);
+    REQUIRE(hook);
+    // Everything the game told before now: it told it before it answers.
+    auto settled = [&] {
+        LONG count = 0;
+        acc->get_accChildCount(&count);
+        settle();
+    };
+    auto press = [&](LONG id) {
+        heard.clear();
+        REQUIRE(acc->accDoDefaultAction(child(id)) == S_OK);
+    };
+    auto heardOf = [&](LONG id, DWORD event) {
+        return std::count_if(heard.begin(), heard.end(), [&](const Heard& h) { return h.id == id && h.event == event; });
+    };
+    const std::string kPress = "Press";
+
+    // The deal: each card's description and its press, no state.
+    press(kButton);
+    REQUIRE(pumpUntil([&] { return heard.size() >= 24; }, 30000));
+    settled();
+    CHECK(heard.size() == 24);
+    for (LONG id = cardId(1, 1); id <= cardId(3, 4); ++id) {
+        INFO("child " << id);
+        CHECK(heardOf(id, EVENT_OBJECT_DESCRIPTIONCHANGE) == 1);
+        CHECK(heardOf(id, EVENT_OBJECT_DEFACTIONCHANGE) == 1);
+    }
+    for (const Heard& h : heard)
+        CHECK((h.description == "face down" && h.action == kPress && h.state == 0));
+
+    std::map<LONG, std::string> faces;  // as heard
+    std::set<LONG> found;
+    // A card turned: its one change, and what it showed then.
+    auto turn = [&](LONG id) {
+        INFO("turning child " << id);
+        press(id);
+        REQUIRE(pumpUntil([&] { return heardOf(id, EVENT_OBJECT_DESCRIPTIONCHANGE) > 0; }, 30000));
+        settled();
+        const Heard h = heard.front();
+        if (h.description.rfind("images (", 0) == 0)
+            faces[id] = h.description.substr(0, h.description.find(','));
+        return h;
+    };
+    auto faceUp = [&](const Heard& h) {
+        CHECK(heard.size() == 1);
+        CHECK(h.event == EVENT_OBJECT_DESCRIPTIONCHANGE);
+        CHECK((h.state == 0 && h.action == kPress));
+    };
+    auto paired = [&](LONG a, LONG b) {
+        INFO("the pair of children " << a << " and " << b);
+        REQUIRE(pumpUntil([&] { return heard.size() >= 6; }, 30000));
+        CHECK(heard.size() >= 6);
+        for (std::size_t i = 0; i < 6 && i < heard.size(); ++i) {
+            const Heard& h = heard[i];
+            CHECK((h.id == a || h.id == b));
+            CHECK(h.description == faces[a] + ", found");
+            CHECK((h.state & STATE_SYSTEM_UNAVAILABLE) != 0);
+            CHECK(h.action.empty());
+        }
+        for (LONG id : {a, b})
+            for (DWORD e : {EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_DEFACTIONCHANGE})
+                CHECK(std::count_if(heard.begin(), heard.begin() + std::min<std::ptrdiff_t>(6, heard.size()),
+                                    [&](const Heard& h) { return h.id == id && h.event == e; }) == 1);
+        found.insert(a);
+        found.insert(b);
+    };
+    auto partnerOf = [&](LONG id) -> LONG {
+        for (const auto& [other, face] : faces)
+            if (other != id && !found.count(other) && face == faces[id])
+                return other;
+        return 0;
+    };
+    auto unknown = [&](LONG after) -> LONG {
+        for (LONG id = after + 1; id <= cardId(3, 4); ++id)
+            if (!faces.count(id) && !found.count(id))
+                return id;
+        return 0;
+    };
+    bool foundOnePressed = false;
+    while (found.size() < 12) {
+        // A pair known from what was heard, else a card not seen yet.
+        LONG a = 0;
+        for (const auto& [id, face] : faces)
+            if (!found.count(id) && partnerOf(id)) {
+                a = id;
+                break;
+            }
+        if (!a)
+            a = unknown(cardId(1, 1) - 1);
+        REQUIRE(a);
+        faceUp(turn(a));  // a first pick stays up: its face is heard
+        REQUIRE(faces.count(a));
+        LONG b = partnerOf(a);
+        const bool known = b != 0;
+        if (!b)
+            b = unknown(a);
+        REQUIRE(b);
+        const bool last = found.size() == 10;
+        press(b);
+        if (known || (pumpUntil([&] { return !heard.empty(); }, 30000) && heard.front().description.find("found") != std::string::npos)) {
+            faces[b] = faces[a];
+            paired(b, a);
+            if (last) {
+                // The box comes after the pair is heard: then every card is unavailable.
+                REQUIRE(pumpUntil([&] { return heard.size() >= 18; }, 30000));
+                for (std::size_t i = 6; i < 18; ++i)
+                    CHECK(heard[i].event == EVENT_OBJECT_STATECHANGE);
+            } else if (!foundOnePressed) {
+                // A found card offers no press; asked for one all the same, it says so.
+                settled();
+                heard.clear();
+                CHECK(acc->accDoDefaultAction(child(a)) == DISP_E_MEMBERNOTFOUND);
+                settled();
+                CHECK(heard.empty());
+                foundOnePressed = true;
+            }
+            continue;
+        }
+        // A mismatch: its face (unless it was down again before it was read),
+        // then the tick turns back the two, and only they are heard.
+        REQUIRE(!heard.empty());
+        if (heard.front().description.rfind("images (", 0) == 0)
+            faces[b] = heard.front().description;
+        REQUIRE(pumpUntil([&] { return heardOf(a, EVENT_OBJECT_DESCRIPTIONCHANGE) == 1 && heardOf(b, EVENT_OBJECT_DESCRIPTIONCHANGE) == 2; }, 30000));
+        settled();
+        CHECK(heard.size() == 3);
+        for (const Heard& h : std::vector<Heard>(heard.begin() + 1, heard.end()))
+            CHECK((h.event == EVENT_OBJECT_DESCRIPTIONCHANGE && h.description == "face down" && h.action == kPress));
+    }
+    UnhookWinEvent(hook);
+    reader = nullptr;
+    // The win box, closed as its OK button closes it; then the game.
+    static std::pair<DWORD, HWND> box;
+    box = {game.process(), nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM) -> BOOL {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            wchar_t cls[16] = {};
+            GetClassNameW(h, cls, 16);
+            if (pid == box.first && lstrcmpW(cls, L"#32770") == 0 && IsWindowVisible(h))
+                box.second = h;
+            return !box.second;
+        },
+        0);
+    REQUIRE(box.second);
+    PostMessageW(box.second, WM_COMMAND, IDOK, 0);
+    CHECK(pumpUntil([&] { return !IsWindow(box.second); }, 30000));
     CHECK(game.close() == 0);
 }
 
