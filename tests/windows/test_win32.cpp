@@ -8,6 +8,7 @@
 #include "Pictures.h"
 #include "TestMain.h"
 
+#include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -2221,6 +2222,16 @@ TEST_CASE("a press through the screen reader returns at once; the box it opens c
 // UI Automation's answer for a part that is there and cannot be used now.
 constexpr HRESULT kNotEnabled = HRESULT(0x80040200);
 
+// What a screen reader's press of the form's child `id` answers: a card out of
+// play offers none; else, while a box is open, no part is enabled.
+std::string pressAnswer(LONG id, bool boxOpen) {
+    const std::vector<TControl*> children = AccessibleChildren(*Form1);
+    const auto* image = dynamic_cast<const TImage*>(children.at(std::size_t(id - 1)));
+    if (image && image->Tag == 0)
+        return std::to_string(DISP_E_MEMBERNOTFOUND);
+    return std::to_string(boxOpen ? kNotEnabled : S_OK);
+}
+
 // A press does nothing while a box is open, as a click does nothing then:
 // neither one asked while it is open (nor after it closes), which the client
 // is told has failed, nor one asked before it opened that the box's own loop
@@ -2389,8 +2400,6 @@ TEST_CASE("a late-bound client's child is taken however it is passed, by every m
     CHECK((v.vt == VT_I4 && v.lVal == ROLE_SYSTEM_GRAPHIC));
     CHECK(acc->get_accState(card, &v) == S_OK);
     CHECK(v.vt == VT_I4);
-    CHECK(acc->get_accDefaultAction(card, &b) == S_OK);
-    CHECK(take(b) == "Press");
     CHECK(acc->get_accValue(card, &b) == S_FALSE);
     CHECK(acc->get_accHelp(card, &b) == S_FALSE);
     CHECK(acc->get_accKeyboardShortcut(card, &b) == S_FALSE);
@@ -2405,6 +2414,8 @@ TEST_CASE("a late-bound client's child is taken however it is passed, by every m
     CHECK(acc->accSelect(SELFLAG_TAKEFOCUS, card) == S_FALSE);
     PictureSet pictures;
     w.form->Button1Click(w.form->Button1);
+    CHECK(acc->get_accDefaultAction(card, &b) == S_OK);  // in play now
+    CHECK(take(b) == "Press");
     CHECK(acc->accDoDefaultAction(card) == S_OK);
     settle();
     CHECK(ClickCount == 1);
@@ -3783,7 +3794,7 @@ void walk(std::uint32_t seed, int steps) {
         default: {
             const LONG id = LONG(2 + pick(13));
             step += " press " + std::to_string(id);
-            CHECK(reader.ask("press " + std::to_string(id)) == std::to_string(kNotEnabled));
+            CHECK(reader.ask("press " + std::to_string(id)) == pressAnswer(id, true));
         }
         }
     };
@@ -3860,7 +3871,7 @@ void walk(std::uint32_t seed, int steps) {
         case 9: {
             const LONG id = LONG(2 + pick(13));
             step = "press " + std::to_string(id);
-            CHECK(reader.ask("press " + std::to_string(id)) == "0");
+            CHECK(reader.ask("press " + std::to_string(id)) == pressAnswer(id, false));
             break;
         }
         case 10: {
