@@ -597,6 +597,7 @@ private slots:
         QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("MEMORY GAME - JOGO DA MEMORIA"));
         PictureSet pictures;
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(form->Image1->Tag, 0);  // posted: the client's call has returned first
         QTRY_VERIFY(form->Image1->Tag != 0);  // dealt
     }
 
@@ -654,8 +655,12 @@ private slots:
             QVERIFY(a(card)->state().disabled);
             QVERIFY(a(card)->actionInterface()->actionNames().isEmpty());
         }
+        // Asked anyway, it raises no click at all.
+        int clicks = 0;
+        x->OnClick = [&](TObject*) { ++clicks; };
         a(x)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCoreApplication::processEvents();  // whatever it might have posted
+        QCOMPARE(clicks, 0);
         QCOMPARE(ClickCount, 2);
         TImage* other = rules::cardWith(v == 1 ? 2 : 1);
         QVERIFY(!a(other)->state().disabled);
@@ -667,18 +672,23 @@ private slots:
     // before it opened that the box's own loop comes to.
     void accessiblePressWhileABoxIsOpen_data() {
         QTest::addColumn<bool>("askedWhileOpen");
-        QTest::newRow("asked while the box is open") << true;
-        QTest::newRow("asked before the box opened") << false;
+        QTest::addColumn<bool>("button");
+        QTest::newRow("a card, asked while the box is open") << true << false;
+        QTest::newRow("a card, asked before the box opened") << false << false;
+        QTest::newRow("New Game, asked while the box is open") << true << true;
+        QTest::newRow("New Game, asked before the box opened") << false << true;
     }
     void accessiblePressWhileABoxIsOpen() {
         QFETCH(bool, askedWhileOpen);
+        QFETCH(bool, button);
         PictureSet pictures;
         auto form = shownForm();
         form->Button1Click(form->Button1);
+        form->click(form->Image1);  // a first pick, which a second pick or a deal would end
+        QWidget* pressed = button ? widget(form->Button1) : widget(form->Image2);
         auto press = [&] {
-            QAccessible::queryAccessibleInterface(widget(form->Image2))
-                ->actionInterface()
-                ->doAction(QAccessibleActionInterface::pressAction());
+            QAccessible::queryAccessibleInterface(pressed)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
         };
         BoxCloser boxes([&](QMessageBox*) {
             if (askedWhileOpen)
@@ -688,9 +698,13 @@ private slots:
             press();
         ShowMessage(u"x");
         QCOMPARE(boxes.seen.size(), std::size_t(1));
-        QCoreApplication::processEvents();  // and whatever was posted meanwhile
-        QCOMPARE(ClickCount, 0);
-        QCOMPARE(FirstCard, nullptr);
+        // Whatever was posted meanwhile, and a click of the button's that a
+        // press might have begun.
+        QTRY_VERIFY(!static_cast<QAbstractButton*>(widget(form->Button1))->isDown());
+        QCoreApplication::processEvents();
+        QCOMPARE(ClickCount, 1);
+        QCOMPARE(FirstCard, form->Image1);
+        QCOMPARE(boxes.seen.size(), std::size_t(1));
     }
 
     // A press is the client's call into the game: it returns at once, and the

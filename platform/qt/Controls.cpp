@@ -69,6 +69,7 @@ public:
         setAutoDefault(false);
         connect(this, &QPushButton::clicked, this, [this] { Dispatch(owner_->OnClick, owner_); });
     }
+    TControl* owner() const { return owner_; }
     // The width its style leaves the caption when it is that wide.
     int innerWidth(int width) const {
         QStyleOptionButton option;
@@ -142,12 +143,32 @@ private:
     TControl* owner_;
 };
 
+// A box other than the control's own window is open: no click reaches the
+// window then.
+bool boxOpenOver(const QWidget* w) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != w->window();
+}
+
+// A press by assistive technology clicks the control as the mouse does. It is
+// posted, so that the client's call returns at once even when the click opens
+// a box; while a box is open, then or when the press comes to be run, it does
+// nothing, as a click does nothing then.
+void press(QWidget* w, TControl* control) {
+    if (boxOpenOver(w))
+        return;
+    QMetaObject::invokeMethod(
+        w,
+        [w, control] {
+            if (!boxOpenOver(w))
+                Dispatch(control->OnClick, control);
+        },
+        Qt::QueuedConnection);
+}
+
 // A card for assistive technology: a graphic named by its place and described
 // by what it shows, unavailable while found, which offers a press while in
-// play. Pressing it clicks it as the mouse does. The press is posted, so that
-// the client's call returns at once even when the click opens a box; while a
-// box is open, then or when the press comes to be run, it does nothing, as a
-// click does nothing then.
+// play.
 class CardAccessible final : public QAccessibleWidget {
 public:
     explicit CardAccessible(ImageWidget* w) : QAccessibleWidget(w, QAccessible::Graphic), card_(w->owner()) {}
@@ -169,25 +190,38 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
     void doAction(const QString& action) override {
-        QWidget* w = widget();
-        const auto open = [w] {
-            const QWidget* modal = QApplication::activeModalWidget();
-            return modal && modal != w->window();
-        };
-        if (action != pressAction() || !AccessibleInPlay(*card_) || open())
-            return;
-        TImage* card = card_;
-        QMetaObject::invokeMethod(
-            w,
-            [card, open] {
-                if (!open())
-                    Dispatch(card->OnClick, card);
-            },
-            Qt::QueuedConnection);
+        if (action == pressAction() && AccessibleInPlay(*card_))
+            press(widget(), card_);
     }
 
 private:
     TImage* card_;
+};
+
+// The push button for assistive technology, named by its caption; its press
+// is the cards' (Qt's own clicks it later, whether a box has opened or not).
+class ButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit ButtonAccessible(ButtonWidget* w)
+        : QAccessibleWidget(w, QAccessible::Button), button_(static_cast<TButton*>(w->owner())) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return QString::fromStdU16String(button_->GetCaption());
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        return action == pressAction() ? QStringList{} : QAccessibleWidget::keyBindingsForAction(action);
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            press(widget(), button_);
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    TButton* button_;
 };
 
 // The panel's caption, as a label.
@@ -207,6 +241,8 @@ private:
 QAccessibleInterface* accessibleFor(const QString&, QObject* o) {
     if (auto* card = dynamic_cast<ImageWidget*>(o))
         return new CardAccessible(card);
+    if (auto* button = dynamic_cast<ButtonWidget*>(o))
+        return new ButtonAccessible(button);
     if (auto* panel = dynamic_cast<PanelWidget*>(o))
         return new PanelAccessible(panel);
     return nullptr;
