@@ -190,7 +190,10 @@ void WatchAccessibility(std::function<void(const TImage&, const AccessibleChange
     watchAnnouncements = std::move(announced);
 }
 
-HandledEvent::HandledEvent(const TObject* sender) noexcept : outer_(handled), sender_(sender) { handled = this; }
+HandledEvent::HandledEvent(const TObject* sender) noexcept
+    : outer_(handled), sender_(sender), tick_(dynamic_cast<const TTimer*>(sender) != nullptr) {
+    handled = this;
+}
 HandledEvent::~HandledEvent() { handled = outer_; }
 
 void FollowImage(const TImage& image) {
@@ -213,10 +216,17 @@ void TellChangesBeforeEvent() {
         TellChanges();
 }
 
+void TellChangesBeforeBox() noexcept {
+    try {
+        TellChanges();
+    } catch (...) {
+    }
+}
+
 void TellChanges() {
     loadedOutside = false;
     const TObject* sender = handled ? handled->sender_ : nullptr;
-    const bool tick = dynamic_cast<const TTimer*>(sender) != nullptr;
+    const bool tick = handled && handled->tick_;
     std::vector<TForm*> forms;
     for (const Told& t : followed())
         if (TForm* f = t.image->Parent(); f && std::find(forms.begin(), forms.end(), f) == forms.end())

@@ -11,12 +11,7 @@ namespace vcl {
 TApplication* const Application = new TApplication;
 
 void TApplication::ShowException(const Exception& E) {
-    // What changed before the failure is told before its box, if it can be:
-    // that it cannot is no reason to keep the box back.
-    try {
-        detail::TellChanges();
-    } catch (...) {
-    }
+    detail::TellChangesBeforeBox();  // what changed before the failure
     ShowErrorBox(ErrorBoxText(E.Message()));
 }
 

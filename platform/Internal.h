@@ -46,6 +46,9 @@ void ForgetImage(const TImage& image);   // as it goes
 void PictureLoaded(const TImage& image);
 void TellChanges();
 void TellChangesBeforeEvent();
+// Before a box: what led to it, where that can be told (that it cannot is no
+// reason to keep the box back).
+void TellChangesBeforeBox() noexcept;
 // While an event is handled: what raised it, for what is told of it.
 class HandledEvent {
 public:
@@ -56,7 +59,8 @@ public:
 
 private:
     const HandledEvent* outer_;
-    const TObject* sender_;
+    const TObject* sender_;  // compared only: the handler may have freed it
+    bool tick_;              // raised by a timer
     friend void TellChanges();
 };
 // What changed of a picture control for assistive technology (back end).

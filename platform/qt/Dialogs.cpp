@@ -55,7 +55,7 @@ void runBox(const String& text, QMessageBox::Icon icon) {
 }  // namespace
 
 void ShowMessage(const String& Msg) {
-    detail::TellChanges();  // what led to the box is told before it
+    detail::TellChangesBeforeBox();
     runBox(Msg, QMessageBox::NoIcon);
 }
 

@@ -252,7 +252,7 @@ void showOwnBox(HWND parent, const std::wstring& title, const std::wstring& text
 }  // namespace detail
 
 void ShowMessage(const String& Msg) {
-    detail::TellChanges();  // what led to the box is told before it
+    detail::TellChangesBeforeBox();
     const std::wstring title = detail::Wide(Application->Title()), text = detail::Wide(Msg);
     const HWND parent = detail::BoxOwner();
     const detail::OpenBox open(parent);
