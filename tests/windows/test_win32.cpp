@@ -3620,8 +3620,6 @@ std::string readingOf(IAccessible* acc) {
     VARIANT next{};
     if (acc->accNavigate(NAVDIR_NEXT, child(cardId(1, 1)), &next) != S_OK || next.vt != VT_I4)
         return "no navigation";
-    VARIANT focus{};
-    acc->get_accFocus(&focus);
     return all + "|next " + std::to_string(next.lVal);
 }
 const std::string kReading = "14|Form1|row 1, card 1|New Game|next 3";
@@ -3747,14 +3745,11 @@ void walk(std::uint32_t seed, int steps) {
     RECT placedOn = home;  // the window's place when it is neither maximized nor minimized
     std::unique_ptr<SystemColour> colour;
     int expectedErrors = 0;
-    BoxCloser* closer = nullptr;
     std::function<void(HWND)> whileOpen;
     BoxCloser boxes(form, [&](HWND box) {
         if (whileOpen)
             whileOpen(box);
     });
-    closer = &boxes;
-    (void)closer;
 
     auto setArea = [&](const RECT& r) {
         REQUIRE(SystemParametersInfoW(SPI_SETWORKAREA, 0, const_cast<RECT*>(&r), 0));
@@ -3772,31 +3767,34 @@ void walk(std::uint32_t seed, int steps) {
         if (c != face)
             colour = std::make_unique<SystemColour>(COLOR_BTNFACE, c);
     };
-    // What may be done while a box is open, and the box's own answer.
-    auto whileABoxIsOpen = [&](std::string& step) {
-        switch (pick(4)) {
+    // What may be done whether or not a box is open: a work area, a colour, a
+    // reading, a press (which fails while a box is open). Says what it did.
+    auto change = [&](std::size_t what, bool boxOpen) -> std::string {
+        switch (what) {
         case 0: {
             const std::size_t a = pick(std::size(areas));
-            step += " area " + std::to_string(a);
             setArea(areas[a]);
-            break;
+            return "work area " + std::to_string(a);
         }
         case 1: {
             const std::size_t c = pick(std::size(faces));
-            step += " colour " + std::to_string(c);
             setColour(faces[c]);
-            break;
+            return "colour " + std::to_string(c);
         }
         case 2:
-            step += " read";
             CHECK(reader.ask("read") == kReading);
-            break;
+            return "read";
         default: {
             const LONG id = LONG(2 + pick(13));
-            step += " press " + std::to_string(id);
-            CHECK(reader.ask("press " + std::to_string(id)) == pressAnswer(id, true));
+            CHECK(reader.ask("press " + std::to_string(id)) == pressAnswer(id, boxOpen));
+            return "press " + std::to_string(id);
         }
         }
+    };
+    auto whileABoxIsOpen = [&](std::string& step) {
+        const std::string done = change(pick(4), true);
+        step += ' ';
+        step += done;
     };
     auto playPair = [&] {
         for (int n = 1; n <= 12; ++n)
@@ -3816,19 +3814,12 @@ void walk(std::uint32_t seed, int steps) {
         expectedErrors = 0;
         const bool shown = !IsIconic(form);
         std::string step;
-        switch (pick(14)) {
-        case 0: {
-            const std::size_t a = pick(std::size(areas));
-            step = "work area " + std::to_string(a);
-            setArea(areas[a]);
+        const std::size_t kind = pick(14);
+        switch (kind) {
+        case 0:
+        case 1:
+            step = change(kind, false);
             break;
-        }
-        case 1: {
-            const std::size_t c = pick(std::size(faces));
-            step = "colour " + std::to_string(c);
-            setColour(faces[c]);
-            break;
-        }
         case 2:
             step = "theme";
             SendMessageW(form, WM_THEMECHANGED, 0, 0);
@@ -3865,15 +3856,9 @@ void walk(std::uint32_t seed, int steps) {
             break;
         }
         case 8:
-            step = "read";
-            CHECK(reader.ask("read") == kReading);
+        case 9:
+            step = change(kind - 6, false);
             break;
-        case 9: {
-            const LONG id = LONG(2 + pick(13));
-            step = "press " + std::to_string(id);
-            CHECK(reader.ask("press " + std::to_string(id)) == pressAnswer(id, false));
-            break;
-        }
         case 10: {
             step = "a deal fails, and while its box is open:";
             DeleteFileW(PictureSet::path(L"imagem.bmp").c_str());
