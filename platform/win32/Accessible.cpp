@@ -19,13 +19,8 @@ namespace {
 
 // Accessibility's libraries are loaded when a client first asks: a game
 // nobody reads costs nothing of them at start-up.
-template <class F>
-F function(const wchar_t* library, const char* name) {
-    return SystemFunction<F>(library, name);
-}
-
 BSTR text(const String& s) {
-    static const auto alloc = function<BSTR(WINAPI*)(const OLECHAR*, UINT)>(L"oleaut32.dll", "SysAllocStringLen");
+    static const auto alloc = SystemFunction<BSTR(WINAPI*)(const OLECHAR*, UINT)>(L"oleaut32.dll", "SysAllocStringLen");
     return alloc ? alloc(reinterpret_cast<const OLECHAR*>(s.data()), UINT(s.size())) : nullptr;
 }
 
@@ -49,7 +44,7 @@ void number(VARIANT* v, LONG n) {
 // The system's own object for a window.
 IDispatch* standardObject(HWND h, LONG id) {
     static const auto create =
-        function<HRESULT(WINAPI*)(HWND, LONG, REFIID, void**)>(L"oleacc.dll", "CreateStdAccessibleObject");
+        SystemFunction<HRESULT(WINAPI*)(HWND, LONG, REFIID, void**)>(L"oleacc.dll", "CreateStdAccessibleObject");
     void* object = nullptr;
     if (!h || !create || FAILED(create(h, id, __uuidof(IDispatch), &object)))
         return nullptr;
@@ -60,7 +55,8 @@ IDispatch* standardObject(HWND h, LONG id) {
 // system registers it with oleacc.dll.
 ITypeInfo* loadTypeInfo() {
     static constexpr GUID kLibrary = {0x1ea4dbf0, 0x3c3b, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-    static const auto load = function<HRESULT(WINAPI*)(REFGUID, WORD, WORD, LCID, ITypeLib**)>(L"oleaut32.dll", "LoadRegTypeLib");
+    static const auto load =
+        SystemFunction<HRESULT(WINAPI*)(REFGUID, WORD, WORD, LCID, ITypeLib**)>(L"oleaut32.dll", "LoadRegTypeLib");
     ITypeLib* library = nullptr;
     if (!load || FAILED(load(kLibrary, 1, 1, LOCALE_NEUTRAL, &library)))
         return nullptr;
@@ -582,7 +578,8 @@ private:
     };
     Dispatcher dispatcher() {
         static const auto create =
-            function<HRESULT(WINAPI*)(IUnknown*, void*, ITypeInfo*, IUnknown**)>(L"oleaut32.dll", "CreateStdDispatch");
+            SystemFunction<HRESULT(WINAPI*)(IUnknown*, void*, ITypeInfo*, IUnknown**)>(L"oleaut32.dll",
+                                                                                       "CreateStdDispatch");
         if (!dispatch_ && create && typeInfo()) {
             IAccessible* self = this;
             if (FAILED(create(self, self, info_, &dispatch_)))
@@ -603,7 +600,8 @@ private:
 };
 
 LRESULT serve(IAccessible* object, WPARAM w) {
-    static const auto lresult = function<LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN)>(L"oleacc.dll", "LresultFromObject");
+    static const auto lresult =
+        SystemFunction<LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN)>(L"oleacc.dll", "LresultFromObject");
     return lresult ? lresult(__uuidof(IAccessible), w, object) : 0;
 }
 
@@ -631,7 +629,8 @@ void ReleaseAccessible(Native& n) {
     if (auto* object = static_cast<ClientAccessible*>(n.accessible)) {
         object->disconnect();
         // What clients in other processes hold of it is let go of now.
-        static const auto disconnect = function<HRESULT(WINAPI*)(IUnknown*, DWORD)>(L"ole32.dll", "CoDisconnectObject");
+        static const auto disconnect =
+            SystemFunction<HRESULT(WINAPI*)(IUnknown*, DWORD)>(L"ole32.dll", "CoDisconnectObject");
         if (disconnect)
             disconnect(static_cast<IAccessible*>(object), 0);
         object->Release();
@@ -658,9 +657,9 @@ void HandlePress(TForm& form, WPARAM child) {
     const std::vector<TControl*> children = AccessibleChildren(form);
     if (child < 1 || child > children.size())
         return;
-    // The push button's click as the cards' is raised: BM_CLICK, which
-    // presses it with the mouse, takes the focus and the mouse, and may fail
-    // while the window is not active, as it is when a screen reader acts.
+    // The push button's click is raised as the cards' is, not by BM_CLICK,
+    // which presses it with the mouse, takes the focus and the mouse, and may
+    // fail while the window is not active, as it is when a screen reader acts.
     if (auto* image = dynamic_cast<TImage*>(children[child - 1]))
         Dispatch(image->OnClick, image);
     else if (auto* button = dynamic_cast<TButton*>(children[child - 1]))
