@@ -1,5 +1,5 @@
 #!/bin/sh
-# Sets up a Debian or Ubuntu machine for the game, then builds and starts it
+# Sets up a Debian 12 or 13 machine for the game, then builds and starts it
 # or builds and runs every test.
 #   ./build.sh play    install what is missing, build, start the game
 #   ./build.sh test    install what is missing, build (also with the sanitizers,
@@ -7,16 +7,17 @@
 set -eu
 cd "$(dirname "$0")"
 
-build_packages="build-essential cmake ninja-build file zlib1g-dev libfontconfig-dev qt6-base-dev qt6-qpa-plugins \
+build_packages="build-essential cmake ninja-build file zlib1g-dev libfontconfig-dev qt6-base-dev qt6-qpa-plugins qt6-wayland \
   libxcb1-dev libxcb-randr0-dev \
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-slab fonts-roboto-unhinted"
 # The tests' own: X servers and desktops (window managers of four kinds, kwin
-# with the frame KDE draws, and weston with XWayland), validators, the decoder's
-# test libraries, the fuzzer's compiler, Windows' cross compiler, Wine and NSIS,
-# and other machines' font sets.
+# with the frame KDE draws, weston with XWayland and sway without it), the
+# accessibility bus and a screen reader, validators, the decoder's test
+# libraries, the fuzzer's compiler, Windows' cross compiler, Wine and NSIS, and
+# other machines' font sets.
 test_packages="$build_packages libx11-dev xvfb xauth x11-utils openbox tint2 xfwm4 mutter kwin-x11 \
-  kwin-style-breeze weston xwayland xdotool strace \
-  fontconfig fonts-liberation2 fonts-urw-base35 fonts-leckerli-one at-spi2-core dbus-daemon python3-pyatspi \
+  kwin-style-breeze weston xwayland sway xdotool strace \
+  fontconfig fonts-liberation2 fonts-urw-base35 fonts-leckerli-one at-spi2-core dbus-daemon python3-pyatspi orca \
   desktop-file-utils appstream dpkg-dev lintian doctest-dev libstb-dev clang \
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64 nsis"
 

@@ -1,5 +1,6 @@
-// What assistive technology is told about a picture control: where it is and
-// what it shows. The back ends hand these texts to the system's interfaces.
+// What assistive technology is told about a picture control: where it is,
+// what it shows, whether it is in play, and what changed in one event. The
+// back ends hand these texts to the system's interfaces.
 #pragma once
 
 #include "Controls.h"
@@ -25,8 +26,33 @@ TControl* AccessibleNeighbour(const TForm& form, const TControl& from, Accessibl
 // the top and cards from the left.
 String AccessibleName(const TImage& image);
 
+// In play: its Tag is not 0, so that a click turns it. Only a card in play
+// offers a press.
+bool AccessibleInPlay(const TImage& image);
+// Found: out of play while it shows a picture, as both cards of a pair are
+// from the moment they are found until the next deal.
+bool AccessibleFound(const TImage& image);
+
 // "empty" with no picture; otherwise its form's description of the picture's
-// file (TForm::PictureDescriptions), or the file's name, "images (3).bmp".
+// file (TForm::PictureDescriptions), or the file's name without its extension,
+// "images (3)"; followed by ", found" while it is found.
 String AccessibleDescription(const TImage& image);
+
+// One picture control in one event, as what is told of the event sees it.
+struct AccessibleNews {
+    String name;      // AccessibleName
+    String was, now;  // AccessibleDescription before the event and after it
+    bool loaded;      // a picture was loaded into it
+    bool clicked;     // the event was its own click
+};
+
+// What is told of one event, given its form's picture controls in reading
+// order; empty when there is nothing to tell. An event that is not a timer's
+// tick and loads a picture into every one of them deals: "new deal, every card
+// face down". Otherwise it tells the ones whose description changed, and the
+// one clicked if its click loaded it, that one first: grouped by what they
+// show, "row 3, card 1 and row 1, card 2: images (5), found. row 2, card 2:
+// face down".
+String AccessibleAnnouncement(const std::vector<AccessibleNews>& cards, bool tick);
 
 }  // namespace vcl

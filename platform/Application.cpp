@@ -10,7 +10,10 @@ namespace vcl {
 
 TApplication* const Application = new TApplication;
 
-void TApplication::ShowException(const Exception& E) { ShowErrorBox(ErrorBoxText(E.Message())); }
+void TApplication::ShowException(const Exception& E) {
+    detail::TellChangesBeforeBox();  // what changed before the failure
+    ShowErrorBox(ErrorBoxText(E.Message()));
+}
 
 void TApplication::cannotStart() noexcept {
     detail::ShowCurrentException();
@@ -60,7 +63,14 @@ void Dispatch(const TNotifyEvent& handler, TObject* Sender) noexcept {
     if (!handler)
         return;
     try {
+        TellChangesBeforeEvent();  // what changed outside any event, on its own
+    } catch (...) {
+        ShowCurrentException();
+    }
+    const HandledEvent event(Sender);
+    try {
         handler(Sender);
+        TellChanges();
     } catch (...) {
         ShowCurrentException();
     }

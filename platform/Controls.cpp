@@ -117,12 +117,18 @@ void TTextControl::fitFont(bool always) {
 // The controls, at the sizes they have until they are given their own.
 
 TImage::TImage(TForm* AOwner) : TControl(AOwner, detail::ControlKind::Image, 105, 105), Picture(&picture_) {
-    picture_.OnChange = [this] { detail::PictureChanged(*this); };
+    picture_.OnChange = [this] {
+        detail::PictureLoaded(*this);
+        detail::PictureChanged(*this);
+    };
     // Only the part inside the control is ever drawn, so only that is read.
     picture_.Visible = [this] {
         return bmp::Clip{static_cast<std::uint32_t>(GetWidth()), static_cast<std::uint32_t>(GetHeight())};
     };
+    detail::FollowImage(*this);
 }
+
+TImage::~TImage() { detail::ForgetImage(*this); }
 
 TButton::TButton(TForm* AOwner) : TTextControl(AOwner, detail::ControlKind::Button, 75, 25) {}
 

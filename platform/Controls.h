@@ -130,6 +130,7 @@ private:
 class TImage : public TControl {
 public:
     explicit TImage(TForm* AOwner);
+    ~TImage() override;
     TPicture* const Picture;
 
 private:

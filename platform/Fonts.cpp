@@ -81,11 +81,14 @@ int FittedSize(const Face& face, const TFont& font, const String& caption, int r
     const int width = system.TextWidth(face, pixels, font, caption);
     if (width <= room)
         return pixels;
+    // Never drawn larger than designed: a font already under the smallest size
+    // keeps its own.
+    const int smallest = std::min(kSmallest, pixels);
     // A caption's width goes with the size: start from the size in proportion,
     // then step to the largest that fits.
     auto fits = [&](int px) { return system.TextWidth(face, px, font, caption) <= room; };
-    int px = std::clamp(pixels * room / std::max(1, width), kSmallest, std::max(kSmallest, pixels - 1));
-    while (px > kSmallest && !fits(px))
+    int px = std::clamp(pixels * room / std::max(1, width), smallest, std::max(smallest, pixels - 1));
+    while (px > smallest && !fits(px))
         --px;
     while (px + 1 < pixels && fits(px + 1))
         ++px;
@@ -135,18 +138,28 @@ Face ChooseFace(const TFont& font, const String& caption, int room, FontSystem& 
                 return true;
         return false;
     };
+    // The table's faces, and only where none of them is installed the
+    // system's faces of that kind: asking the system for faces by kind is
+    // what costs, and machines differ most in it.
+    auto stage = [&](const std::vector<String>& names, auto&& systemFaces) {
+        const std::size_t before = tried.size();
+        return considerNames(names) || (tried.size() == before && systemFaces());
+    };
     // Of its kind; else of its generic family at another width; else the
     // ordinary text faces of the other kinds. A stage is left only when it had
     // nothing installed: a face of the kind drawn smaller beats another kind.
-    if (considerNames(named->standIns) || considerFaces(system.OfKind(named->kind, font, false)))
+    if (stage(named->standIns, [&] { return considerFaces(system.OfKind(named->kind, font, false)); }))
         return *chosen;
-    if (tried.empty() && (considerNames(named->fallbacks) || considerFaces(system.OfKind(named->kind, font, true))))
+    if (tried.empty() &&
+        stage(named->fallbacks, [&] { return considerFaces(system.OfKind(named->kind, font, true)); }))
         return *chosen;
     for (const NamedFace& other : table()) {
         if (!tried.empty() || other.kind == named->kind)
             continue;
-        if (considerNames(other.standIns) || considerFaces(system.OfKind(other.kind, font, false)) ||
-            considerFaces(system.OfKind(other.kind, font, true)))
+        if (stage(other.standIns, [&] {
+                return considerFaces(system.OfKind(other.kind, font, false)) ||
+                       considerFaces(system.OfKind(other.kind, font, true));
+            }))
             return *chosen;
     }
     // Faces the system tells nothing of come after every face it knows to be

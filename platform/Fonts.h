@@ -75,12 +75,13 @@ int CharacterHeight(const TFont& font);
 
 // The face to draw a font in, for a caption whose room is that wide as the
 // layout was designed. The named face where it is installed. Else, of its
-// stand-ins and the system's faces of its kind (with none of them: its
-// fallbacks and the system's faces of its generic family at other widths;
-// with none of those either: the system's ordinary text faces, of the other
-// kinds; with none of those: the faces the system cannot tell the kind of),
-// the first in which the caption fits; where none fits, the one that
-// keeps the most of its size. With no caption or no room, the first of them.
+// stand-ins (with none of them installed: the system's faces of its kind;
+// with none of those either: its fallbacks, else the system's faces of its
+// generic family at other widths; with none of those either: the other
+// kinds' stand-ins, else the system's ordinary text faces of those kinds;
+// with none of those: the faces the system cannot tell the kind of), the
+// first in which the caption fits; where none fits, the one that keeps the
+// most of its size. With no caption or no room, the first of them.
 // With no face for text at all, the name itself, for the system to resolve.
 Face ChooseFace(const TFont& font, const String& caption, int room, FontSystem& system);
 
@@ -89,7 +90,8 @@ Face ChooseFace(const TFont& font, const String& caption, int room, FontSystem& 
 DrawnFont Uncaptioned(const TFont& font);
 
 // The size to draw a face in: the font's own, or where the caption would not
-// fit the room, the largest that fits (never below a legible least).
+// fit the room, the largest that fits (never below a legible least, and never
+// above the font's own size).
 int FittedSize(const Face& face, const TFont& font, const String& caption, int room, FontSystem& system);
 
 }  // namespace vcl::detail

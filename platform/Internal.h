@@ -37,6 +37,42 @@ int ButtonCaptionRoom(const TButton& button, int width);
 void TabStopChanged(TButton& button);
 void PictureChanged(TImage& image);      // shown from the next repaint
 
+// Assistive technology. The shared code keeps what it last told of each
+// picture control and tells what has changed since: at the end of every event
+// (Dispatch), before every box (ShowException, and the back ends' ShowMessage),
+// and before the next event where a picture was loaded outside one.
+void FollowImage(const TImage& image);   // as it is made
+void ForgetImage(const TImage& image);   // as it goes
+void PictureLoaded(const TImage& image);
+void TellChanges();
+void TellChangesBeforeEvent();
+// Before a box: what led to it, where that can be told (that it cannot is no
+// reason to keep the box back).
+void TellChangesBeforeBox() noexcept;
+// While an event is handled: what raised it, for what is told of it.
+class HandledEvent {
+public:
+    explicit HandledEvent(const TObject* sender) noexcept;
+    ~HandledEvent();
+    HandledEvent(const HandledEvent&) = delete;
+    HandledEvent& operator=(const HandledEvent&) = delete;
+
+private:
+    const HandledEvent* outer_;
+    const TObject* sender_;  // compared only: the handler may have freed it
+    bool tick_;              // raised by a timer
+    friend void TellChanges();
+};
+// What changed of a picture control for assistive technology (back end).
+struct AccessibleChanges {
+    bool description = false;  // AccessibleDescription
+    bool found = false;        // AccessibleFound
+    bool inPlay = false;       // AccessibleInPlay: whether it offers a press
+};
+void TellChanged(TImage& image, const AccessibleChanges& what);
+// Says a text without moving the focus, where the system has a way (back end).
+void Announce(TForm& form, const String& text);
+
 // A timer of the window system, whose ticks call TimerTick(owner) (back end).
 struct TimerImpl;
 TimerImpl* NewTimer(TTimer* owner);

@@ -3,10 +3,25 @@
 // calls these.
 #pragma once
 
+#include "Types.h"
+
+#include <functional>
 #include <string>
 #include <vector>
 
+namespace vcl {
+class TForm;
+class TImage;
+}  // namespace vcl
+
 namespace vcl::detail {
+
+// What assistive technology is told, as the shared code tells it to the back
+// end: each picture control's changes, and each announcement whether or not
+// the system has a way to say it. Empty functions: nobody watches.
+struct AccessibleChanges;
+void WatchAccessibility(std::function<void(const TImage&, const AccessibleChanges&)> changed,
+                        std::function<void(const TForm&, const String&)> announced);
 
 // The next timer starts fail as if the system had no timer left.
 void SetTimerStartsFail(bool fail);

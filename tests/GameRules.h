@@ -8,10 +8,12 @@
 #include "GameState.h"
 #include "Pictures.h"
 
+#include "platform/Accessibility.h"
 #include "platform/Internal.h"
 #include "platform/Random.h"
 #include "platform/TestHooks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <sstream>
@@ -565,6 +567,192 @@ inline void aTickWhileTheErrorBoxIsOpen(Board& b) {
     RULE_CHECK(turnedBackWhileOpen);
 }
 
+// ---- what assistive technology is told ---------------------------------------
+
+// What the shared code tells the back end while it lives: each card's
+// changes, and what is said of each event.
+class Told {
+public:
+    struct Change {
+        const TImage* card;
+        vcl::detail::AccessibleChanges what;
+    };
+    Told() {
+        vcl::detail::WatchAccessibility(
+            [this](const TImage& card, const vcl::detail::AccessibleChanges& what) { changes.push_back({&card, what}); },
+            [this](const vcl::TForm&, const vcl::String& text) { said.push_back(vcl::ToUtf8(text)); });
+    }
+    ~Told() { vcl::detail::WatchAccessibility({}, {}); }
+    Told(const Told&) = delete;
+    Told& operator=(const Told&) = delete;
+    void clear() {
+        changes.clear();
+        said.clear();
+    }
+    // These cards told changed, once each, and no other: each its description,
+    // and its found state and whether it is in play as given.
+    void expect(std::vector<const TImage*> cards, bool found, bool inPlay, int line) const {
+        std::vector<const TImage*> told;
+        for (const Change& c : changes) {
+            told.push_back(c.card);
+            if (!c.what.description || c.what.found != found || c.what.inPlay != inPlay)
+                throw Failure{"the changes told of " + name(c.card) + " are not those expected", line};
+        }
+        std::sort(told.begin(), told.end());
+        std::sort(cards.begin(), cards.end());
+        if (told != cards)
+            throw Failure{std::to_string(told.size()) + " cards told changed, not the " + std::to_string(cards.size()) +
+                              " that changed",
+                          line};
+    }
+    static std::string name(const TImage* card) { return vcl::ToUtf8(vcl::AccessibleName(*card)); }
+
+    std::vector<Change> changes;
+    std::vector<std::string> said;
+};
+
+inline std::string face(int v) { return "images (" + std::to_string(v) + ")"; }
+// Two cards' names joined in reading order.
+inline std::string inReadingOrder(const TImage* a, const TImage* b) {
+    const std::vector<vcl::TControl*> order = vcl::AccessibleChildren(*a->Parent());
+    const auto at = [&](const TImage* c) { return std::find(order.begin(), order.end(), c) - order.begin(); };
+    return at(a) < at(b) ? Told::name(a) + " and " + Told::name(b) : Told::name(b) + " and " + Told::name(a);
+}
+inline std::vector<const TImage*> allCards() {
+    std::vector<const TImage*> all;
+    for (int n = 1; n <= 12; ++n)
+        all.push_back(Cards[n]);
+    return all;
+}
+using Said = std::vector<std::string>;
+
+// A deal, each face as it turns, the two cards turned back and a pair are
+// told as they happen; only the cards that changed are told changed.
+inline void eachTurnIsToldAsItHappens(Board& b) {
+    Told told;
+    b.clickNewGame();
+    RULE_CHECK(told.said == Said{"new deal, every card face down"});
+    told.expect(allCards(), false, true, __LINE__);
+    auto [x, y] = mismatch();
+    const int v = x->Tag;
+    told.clear();
+    b.clickCard(x);
+    RULE_CHECK(told.said == Said{Told::name(x) + ": " + face(v)});
+    told.expect({x}, false, false, __LINE__);
+    told.clear();
+    b.clickCard(y);
+    RULE_CHECK(told.said == Said{Told::name(y) + ": " + face(y->Tag)});
+    told.expect({y}, false, false, __LINE__);
+    told.clear();
+    tick(b);  // ten cards in play are given the back picture again: only two turn
+    RULE_CHECK(told.said == Said{inReadingOrder(x, y) + ": face down"});
+    told.expect({x, y}, false, false, __LINE__);
+    TImage* partner = cardWith(v, x);
+    b.clickCard(x);
+    told.clear();
+    b.clickCard(partner);
+    RULE_CHECK(told.said == Said{Told::name(partner) + " and " + Told::name(x) + ": " + face(v) + ", found"});
+    told.expect({x, partner}, true, true, __LINE__);
+    told.clear();
+    b.clickCard(x);  // found: a click changes nothing, and nothing is told
+    RULE_CHECK(told.said.empty());
+    RULE_CHECK(told.changes.empty());
+}
+
+// The sixth pair is told before the win box; a deal after it brings every
+// card back into play; a deal that changes nothing shown is told all the same.
+inline void aWonGameAndTheDealsAfterIt(Board& b) {
+    Told told;
+    Said saidBeforeTheBox;
+    b.watchBoxes([&] { saidBeforeTheBox = told.said; });
+    b.clickNewGame();
+    TImage* last = cardWith(6);
+    TImage* partner = cardWith(6, last);
+    playToWin(b, {1, 2, 3, 4, 5});
+    b.clickCard(last);
+    b.clickCard(partner);
+    RULE_EQ(b.boxes().size(), 1u);
+    RULE_CHECK(!saidBeforeTheBox.empty());
+    RULE_EQ(saidBeforeTheBox.back(), Told::name(partner) + " and " + Told::name(last) + ": " + face(6) + ", found");
+    for (int n = 1; n <= 12; ++n)
+        RULE_CHECK(vcl::AccessibleFound(*Cards[n]));
+    told.clear();
+    b.clickNewGame();
+    RULE_CHECK(told.said == Said{"new deal, every card face down"});
+    told.expect(allCards(), true, true, __LINE__);
+    told.clear();
+    b.clickNewGame();
+    RULE_CHECK(told.said == Said{"new deal, every card face down"});
+    RULE_CHECK(told.changes.empty());
+}
+
+// A card clicked while it shows its face (a first pick during the wait) is
+// told again; a tick that finds every card face down already tells nothing.
+inline void aFaceShownAgainIsToldAndAnIdleTickIsNot(Board& b) {
+    Told told;
+    auto [x, y] = dealAndTurnAMismatch(b);
+    told.clear();
+    b.clickCard(y);
+    RULE_CHECK(told.said == Said{Told::name(y) + ": " + face(y->Tag)});
+    RULE_CHECK(told.changes.empty());
+    b.clickNewGame();
+    told.clear();
+    tick(b);
+    RULE_CHECK(told.said.empty());
+    RULE_CHECK(told.changes.empty());
+}
+
+// A first pick turned down by the tick, then paired, is found face down: the
+// two are told apart.
+inline void aPairFoundFaceDownIsToldSo(Board& b) {
+    Told told;
+    auto [x, y] = dealAndTurnAMismatch(b);
+    TImage* d = nullptr;
+    for (int n = 1; n <= 12 && !d; ++n)
+        if (Cards[n] != x && Cards[n] != y && Cards[n]->Tag != x->Tag && Cards[n]->Tag != y->Tag)
+            d = Cards[n];
+    b.clickCard(d);
+    told.clear();
+    tick(b);
+    const std::vector<vcl::TControl*> order = vcl::AccessibleChildren(b.form());
+    std::vector<const TImage*> down{x, y, d};
+    std::sort(down.begin(), down.end(), [&](const TImage* p, const TImage* q) {
+        return std::find(order.begin(), order.end(), p) < std::find(order.begin(), order.end(), q);
+    });
+    RULE_CHECK(told.said ==
+               Said{Told::name(down[0]) + ", " + Told::name(down[1]) + " and " + Told::name(down[2]) + ": face down"});
+    TImage* partner = cardWith(d->Tag, d);
+    const int v = d->Tag;
+    told.clear();
+    b.clickCard(partner);
+    RULE_CHECK(told.said ==
+               Said{Told::name(partner) + ": " + face(v) + ", found. " + Told::name(d) + ": face down, found"});
+    told.expect({d, partner}, true, true, __LINE__);
+}
+
+// What a handler changed before it failed is told before the error box.
+inline void aFailureIsToldAfterWhatChangedBeforeIt(Board& b) {
+    Told told;
+    Said saidBeforeTheBox;
+    b.watchBoxes([&] { saidBeforeTheBox = told.said; });
+    b.clickNewGame();
+    auto [x, y] = mismatch();
+    b.clickCard(x);
+    vcl::detail::SetTimerStartsFail(true);
+    told.clear();
+    b.clickCard(y);  // its face loads, then the timer fails
+    vcl::detail::SetTimerStartsFail(false);
+    RULE_EQ(b.boxes().size(), 1u);
+    RULE_CHECK(saidBeforeTheBox == Said{Told::name(y) + ": " + face(y->Tag)});
+    b.removePicture(kPictureNames[y->Tag]);
+    told.clear();
+    saidBeforeTheBox.clear();
+    b.clickCard(y);  // a second pick again, whose face is gone: nothing changes
+    RULE_EQ(b.boxes().size(), 2u);
+    RULE_CHECK(told.said.empty());
+    RULE_CHECK(told.changes.empty());
+}
+
 // Thousands of random clicks, deals and ticks; after each, the state must be
 // one that the game allows.
 inline void soak(Board& b, int events) {
@@ -576,7 +764,21 @@ inline void soak(Board& b, int events) {
     };
     b.watchBoxes();
     b.clickNewGame();
+    // What assistive technology last heard of each card, to hold each event's
+    // changes told against the changes made.
+    struct Heard {
+        vcl::String description;
+        bool found, inPlay;
+    };
+    const auto heard = [](const TImage* c) {
+        return Heard{vcl::AccessibleDescription(*c), vcl::AccessibleFound(*c), vcl::AccessibleInPlay(*c)};
+    };
+    std::vector<Heard> last;
+    for (int n = 1; n <= 12; ++n)
+        last.push_back(heard(Cards[n]));
+    Told told;
     for (int e = 0; e < events; ++e) {
+        told.clear();
         const std::uint32_t roll = next(100);
         if (roll < 2) {
             b.clickNewGame();
@@ -603,6 +805,26 @@ inline void soak(Board& b, int events) {
         for (int v = 1; v <= 6; ++v)
             RULE_CHECK(count[v] == 0 || count[v] == 2);
         RULE_EQ(MatchCount, (12 - inPlay()) / 2);
+        // Every card that changed is told changed, once, with what changed; no other.
+        bool described = false;
+        std::size_t changedCards = 0;
+        for (int n = 1; n <= 12; ++n) {
+            const Heard now = heard(Cards[n]), was = last[std::size_t(n - 1)];
+            const auto c = std::find_if(told.changes.begin(), told.changes.end(),
+                                        [&](const Told::Change& t) { return t.card == Cards[n]; });
+            const bool changed = now.description != was.description || now.found != was.found || now.inPlay != was.inPlay;
+            RULE_EQ(c != told.changes.end(), changed);
+            changedCards += changed;
+            if (c != told.changes.end()) {
+                RULE_EQ(c->what.description, now.description != was.description);
+                RULE_EQ(c->what.found, now.found != was.found);
+                RULE_EQ(c->what.inPlay, now.inPlay != was.inPlay);
+            }
+            described = described || now.description != was.description;
+            last[std::size_t(n - 1)] = now;
+        }
+        RULE_EQ(told.changes.size(), changedCards);
+        RULE_CHECK(!described || !told.said.empty());  // a change shown is said
     }
     const std::vector<Box> seen = b.boxes();
     RULE_CHECK(!seen.empty());  // won at least once
@@ -638,6 +860,11 @@ inline const std::vector<Case>& cases() {
         {"the timer cannot start", theTimerCannotStart},
         {"a won game, then a failed deal", aWonGameThenAFailedDeal},
         {"a tick while the error box is open", aTickWhileTheErrorBoxIsOpen},
+        {"each turn is told as it happens", eachTurnIsToldAsItHappens},
+        {"a won game and the deals after it, as told", aWonGameAndTheDealsAfterIt},
+        {"a face shown again is told, an idle tick is not", aFaceShownAgainIsToldAndAnIdleTickIsNot},
+        {"a pair found face down is told so", aPairFoundFaceDownIsToldSo},
+        {"a failure is told after what changed before it", aFailureIsToldAfterWhatChangedBeforeIt},
     };
     return all;
 }

@@ -25,7 +25,12 @@ while IFS='|' read -r what display wayland platform expected; do
 done <<ROWS
 no display at all||||memorygame: cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set)
 an X display no server has|:$free|||memorygame: cannot open the display :$free
-the X platform asked for, no display|||xcb|memorygame: cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set)
+the X platform asked for, no display|||xcb|memorygame: cannot open a display (DISPLAY is not set)
+the X platform asked for, only a Wayland display named||memorygame-none|xcb|memorygame: cannot open a display (DISPLAY is not set)
+Wayland asked for, only an X display named|:$free||wayland|memorygame: cannot open a display (WAYLAND_DISPLAY is not set)
 a Wayland display no compositor has||memorygame-none||memorygame: cannot open the display memorygame-none
+a Wayland display by a path no compositor has||/nonexistent/wayland-0||memorygame: cannot open the display /nonexistent/wayland-0
+an X display and a Wayland display, neither there|:$free|memorygame-none||memorygame: cannot open the display :$free or memorygame-none
+both platforms asked for, with options|:$free|memorygame-none|xcb:foo=1;wayland-egl|memorygame: cannot open the display :$free or memorygame-none
 ROWS
 [ $failures -eq 0 ]

@@ -14,6 +14,7 @@ deb=$(ls memorygame_*.deb)
 dpkg-deb --info "$deb" | tee deb-info.txt
 grep -q 'Depends:.*libqt6widgets6' deb-info.txt
 grep -q 'Depends:.*qt6-qpa-plugins' deb-info.txt
+grep -q 'Depends:.*qt6-wayland' deb-info.txt
 grep -q 'Version: 1.0.0.0' deb-info.txt
 grep -q 'Section: games' deb-info.txt
 

@@ -313,6 +313,8 @@ std::vector<Row> decodableFiles() {
         {B});
     add("RLE8 the file ends inside a literal group", rle(8, 4, 1, bytes({0, 4, 1, 2})), 4, 1, {R, G, K, K});
     add("RLE8 the file ends without a picture end", rle(8, 2, 2, bytes({2, 3})), 2, 2, {K, K, B, B});
+    add("RLE8 nothing after the picture's end is drawn", rle(8, 4, 2, bytes({2, 1, 0, 1, 4, 2})), 4, 2,
+        {K, K, K, K, R, R, K, K});
     add("RLE4 runs alternate their two colours", rle(4, 5, 1, bytes({5, 0x12, 0, 1})), 5, 1, {R, G, R, G, R});
     add("RLE4 an odd literal group, padded", rle(4, 4, 2, bytes({0, 3, 0x31, 0x20, 0, 0, 4, 0x33, 0, 1})), 4, 2,
         {B, B, B, B, B, R, G, K});
@@ -603,8 +605,8 @@ TEST_CASE("a file that changes while it is read") {
                     return;
                 if (change == 0)
                     b.resize(b.size() / 2);  // cut after the headers were read
-                else if (change == 1)
-                    b.resize(b.size() * 3, 0xEE);  // grown
+                else if (change == 1)  // grown, up to a bound that a decoder reading on forever stops at
+                    b.resize(std::min<std::size_t>(b.size() * 3, 64 << 20), 0xEE);
                 else if (change == 2)
                     b.resize(std::min<std::size_t>(b.size(), 30));  // cut inside the headers
                 else

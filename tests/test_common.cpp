@@ -177,6 +177,7 @@ namespace {
 class FakeFonts final : public detail::FontSystem {
 public:
     std::map<String, double> width;  // of a character, per pixel of height
+    int fixed = 0;                   // added to every width: hinted widths are not in proportion to the size
     std::map<detail::FaceKind, std::vector<String>> ofKind, otherWidth, unclassified;
     std::optional<detail::Face> Find(const String& face, const TFont&) override {
         if (!width.count(face))
@@ -198,7 +199,7 @@ public:
     int TextWidth(const detail::Face& face, int pixels, const TFont&, const String& text) override {
         const auto it = width.find(face.family);
         const double perPixel = it != width.end() ? it->second : 0.6;  // the system's own face for a missing name
-        return static_cast<int>(perPixel * pixels * static_cast<double>(text.size()) + 0.5);
+        return fixed + static_cast<int>(perPixel * pixels * static_cast<double>(text.size()) + 0.5);
     }
 };
 
@@ -228,6 +229,9 @@ TEST_CASE("a missing face's stand-in is the first of its kind whose caption fits
          {{Kind::CondensedSans, {u"Ubuntu Condensed"}}}, {}, u"Ubuntu Condensed", 24},
         {"a condensed face too wide is shrunk rather than a wider kind drawn",
          {{u"DejaVu Sans Condensed", 0.6}, {u"Arial", 0.5}}, {}, {}, u"DejaVu Sans Condensed", 21},
+        {"with a stand-in installed, the system is not asked for faces of the kind",
+         {{u"DejaVu Sans Condensed", 0.6}, {u"Ubuntu Condensed", 0.45}}, {{Kind::CondensedSans, {u"Ubuntu Condensed"}}}, {},
+         u"DejaVu Sans Condensed", 21},
         {"with no face of the kind, the first fallback that fits", {{u"Segoe UI", 0.53}, {u"Arial", 0.5}}, {}, {},
          u"Segoe UI", 24},
         {"with no fallback that fits, the one that keeps the most of its size",
@@ -287,6 +291,49 @@ TEST_CASE("a face chosen for the designed room is kept at any other: only its si
         INFO(row.room);
         CHECK(detail::FittedSize(face, font, u"New Game", row.room, fonts) == row.pixels);
     }
+}
+
+TEST_CASE("the fitted size is the largest that fits, however far the estimate in proportion is off") {
+    // A part of every width that does not shrink with the size: in a small room
+    // the size in proportion to the room is several sizes too big.
+    FakeFonts fonts;
+    fonts.width = {{u"Roboto Condensed", 0.45}};
+    fonts.fixed = 40;
+    TFont font;
+    font.Name = u"Roboto Condensed";
+    font.Height = -24;
+    font.Style = fsBold;
+    const detail::Face face{u"Roboto Condensed"};
+    const String caption = u"New Game";
+    auto width = [&](int px) { return fonts.TextWidth(face, px, font, caption); };
+    bool steppedDownTwice = false;
+    for (int room = 1; room <= 160; ++room) {
+        INFO("room " << room);
+        const int px = detail::FittedSize(face, font, caption, room, fonts);
+        CHECK(px >= 6);
+        CHECK(px <= 24);
+        if (px > 6)
+            CHECK(width(px) <= room);
+        if (px < 24)
+            CHECK(width(px + 1) > room);
+        const int estimate = 24 * room / width(24);
+        steppedDownTwice = steppedDownTwice || estimate - px >= 2;
+    }
+    CHECK(steppedDownTwice);  // the rooms above include one where the estimate is two sizes off
+}
+
+TEST_CASE("a font under the smallest size is never drawn larger than designed") {
+    FakeFonts fonts;
+    fonts.width = {{u"Roboto Condensed", 0.45}};
+    TFont font;
+    font.Name = u"Roboto Condensed";
+    font.Height = -5;
+    const detail::Face face{u"Roboto Condensed"};
+    CHECK(fonts.TextWidth(face, 5, font, u"New Game") > 10);
+    CHECK(detail::FittedSize(face, font, u"New Game", 10, fonts) == 5);
+    CHECK(detail::FittedSize(face, font, u"New Game", 400, fonts) == 5);
+    font.Height = -6;
+    CHECK(detail::FittedSize(face, font, u"New Game", 10, fonts) == 6);
 }
 
 TEST_CASE("a face is chosen without measuring where there is no caption, and a cell height loses its leading") {

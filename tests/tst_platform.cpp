@@ -1,18 +1,27 @@
 // The Linux back end of the platform layer: the title, the error box and the
-// message box, the timer, the seed, picture paths, file reading and loading
-// pictures into a picture control.
+// message box, the timer, the seed, what the toolkit says at start-up, picture
+// paths, file reading and loading pictures into a picture control.
+#define QT_MESSAGELOGCONTEXT  // where a message was said, in every build
 #include "GameSupport.h"
 
 #include "platform/Dialogs.h"
 #include "platform/Random.h"
 #include "platform/qt/Drives.h"
+#include "platform/qt/Startup.h"
 
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStyle>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
+#include <numeric>
+#include <optional>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -44,6 +53,45 @@ QString openFailure(const String& path) {
     }
     return QStringLiteral("(no failure)");
 }
+
+// The messages of the start-up tests, as they reach the handler that was there
+// before the watch; all others go on to that one.
+struct Heard {
+    QtMsgType type;
+    QString text;
+    QByteArray category, file;
+    int line;
+};
+std::mutex heardLock;
+std::vector<Heard> heard;
+QtMessageHandler beforeWatch = nullptr;
+const QString heardMark = QStringLiteral("start-up test ");
+
+void hear(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!text.startsWith(heardMark)) {
+        beforeWatch(type, context, text);
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(heardLock);
+    heard.push_back({type, text.mid(heardMark.size()), context.category, context.file, context.line});
+}
+
+std::vector<Heard> heardSoFar() {
+    const std::lock_guard<std::mutex> lock(heardLock);
+    return heard;
+}
+
+struct Hearing {
+    Hearing() {
+        heard.clear();
+        beforeWatch = qInstallMessageHandler(hear);
+    }
+    ~Hearing() { qInstallMessageHandler(beforeWatch); }
+    Hearing(const Hearing&) = delete;
+    Hearing& operator=(const Hearing&) = delete;
+};
+
+Q_LOGGING_CATEGORY(startupTest, "memorygame.test.startup")
 
 // The size of a file as read through positioned reads.
 std::uint64_t readSize(const String& path) {
@@ -208,6 +256,90 @@ private slots:
         const QByteArray a = firstDraws(), b = firstDraws();
         QVERIFY(!a.isEmpty());
         QVERIFY2(a != b, a.constData());
+    }
+
+    // ---- start-up messages -----------------------------------------------
+    // Held while the watch lives, then passed on as said: kind, category, place.
+    void startMessagesHeldThenPassedOn() {
+        const Hearing hearing;
+        std::optional<detail::StartWatch> watch(std::in_place);
+        const int line = __LINE__ + 1;
+        qCWarning(startupTest, "start-up test one");
+        qCInfo(startupTest, "start-up test two");
+        QVERIFY(heardSoFar().empty());
+        watch.reset();
+        const std::vector<Heard> h = heardSoFar();
+        QCOMPARE(h.size(), 2u);
+        QCOMPARE(h[0].text, QStringLiteral("one"));
+        QCOMPARE(h[0].type, QtWarningMsg);
+        QCOMPARE(h[0].category, QByteArray("memorygame.test.startup"));
+        QVERIFY2(h[0].file.endsWith("tst_platform.cpp"), h[0].file.constData());
+        QCOMPARE(h[0].line, line);
+        QCOMPARE(h[1].text, QStringLiteral("two"));
+        QCOMPARE(h[1].type, QtInfoMsg);
+        QCOMPARE(h[1].line, line + 1);
+        qInfo("start-up test three");  // passed on at once from now on
+        QCOMPARE(heardSoFar().size(), 3u);
+    }
+
+    // What a thread says at the instant the held messages are passed on is
+    // neither lost nor passed on before what it said earlier.
+    void startMessagesFromOtherThreads() {
+        const Hearing hearing;
+        constexpr int speakers = 4;
+        for (int round = 0; round < 20; ++round) {
+            {
+                const std::lock_guard<std::mutex> lock(heardLock);
+                heard.clear();
+            }
+            std::optional<detail::StartWatch> watch(std::in_place);
+            std::atomic<int> said[speakers] = {};
+            std::atomic<bool> stop = false;
+            std::vector<std::thread> threads;
+            for (int t = 0; t < speakers; ++t)
+                threads.emplace_back([&, t] {
+                    for (int k = 0; !stop; ++k) {
+                        qInfo("start-up test %d %d", t, k);
+                        said[t] = k + 1;
+                    }
+                });
+            // Until every thread has said this many, within a bound.
+            auto untilSaid = [&](const int (&least)[speakers]) {
+                QElapsedTimer clock;
+                clock.start();
+                for (int t = 0; t < speakers; ++t)
+                    while (said[t] < least[t] && clock.elapsed() < 20000)
+                        std::this_thread::yield();
+                return clock.elapsed() < 20000;
+            };
+            int least[speakers] = {50, 50, 50, 50};
+            const bool spoke = untilSaid(least);
+            watch.reset();  // while they speak
+            for (int t = 0; t < speakers; ++t)
+                least[t] = said[t] + 50;
+            const bool spokeOn = untilSaid(least);
+            stop = true;
+            for (std::thread& th : threads)
+                th.join();
+            QVERIFY(spoke && spokeOn);
+            std::vector<std::vector<int>> byThread(speakers);
+            for (const Heard& h : heardSoFar()) {
+                const QStringList words = h.text.split(u' ');
+                byThread.at(words.at(0).toInt()).push_back(words.at(1).toInt());
+            }
+            for (int t = 0; t < speakers; ++t) {
+                const std::vector<int>& got = byThread[t];
+                std::vector<int> asSaid(said[t]);
+                std::iota(asSaid.begin(), asSaid.end(), 0);
+                std::vector<int> sorted = got;
+                std::sort(sorted.begin(), sorted.end());
+                const QString where = QStringLiteral("round %1, thread %2: ").arg(round).arg(t);
+                QVERIFY2(sorted == asSaid, qPrintable(where + QStringLiteral("said %1, heard %2 of them")
+                                                                  .arg(asSaid.size())
+                                                                  .arg(got.size())));
+                QVERIFY2(got == asSaid, qPrintable(where + QStringLiteral("heard out of the order said")));
+            }
+        }
     }
 
     // ---- paths -----------------------------------------------------------

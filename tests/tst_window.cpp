@@ -597,6 +597,7 @@ private slots:
         QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("MEMORY GAME - JOGO DA MEMORIA"));
         PictureSet pictures;
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(form->Image1->Tag, 0);  // posted: the client's call has returned first
         QTRY_VERIFY(form->Image1->Tag != 0);  // dealt
     }
 
@@ -620,17 +621,50 @@ private slots:
         QCOMPARE(a->text(QAccessible::Name), name);
         QCOMPARE(a->text(QAccessible::Description), QStringLiteral("empty"));
         QVERIFY(a->actionInterface());
-        QCOMPARE(a->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
-        QVERIFY(a->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()).isEmpty());
+        QVERIFY(a->actionInterface()->actionNames().isEmpty());  // not in play before a deal
         form->Button1Click(form->Button1);
         QCOMPARE(a->text(QAccessible::Description), QStringLiteral("face down"));
+        QCOMPARE(a->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        QVERIFY(a->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()).isEmpty());
+        QVERIFY(!a->state().disabled);
         // Pressed: clicked as the mouse clicks it, from the loop, and it shows
         // its face.
         a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(ClickCount, 0);
         QTRY_COMPARE(ClickCount, 1);
         QCOMPARE(FirstCard, card);
-        QCOMPARE(a->text(QAccessible::Description), QStringLiteral("images (%1).bmp").arg(card->Tag));
+        QCOMPARE(a->text(QAccessible::Description), QStringLiteral("images (%1)").arg(card->Tag));
+    }
+
+    // A found card is described as found, is unavailable, and offers no press
+    // (nor does a press it is sent do anything); a card in play offers one.
+    void accessibleFoundCards() {
+        PictureSet pictures;
+        auto form = shownForm();
+        form->Button1Click(form->Button1);
+        TImage* x = form->Image4;
+        TImage* partner = rules::cardWith(x->Tag, x);
+        const int v = x->Tag;
+        auto a = [](TImage* card) { return QAccessible::queryAccessibleInterface(widget(card)); };
+        a(x)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(ClickCount, 1);
+        a(partner)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(MatchCount, 1);
+        for (TImage* card : {x, partner}) {
+            QCOMPARE(a(card)->text(QAccessible::Description), QStringLiteral("images (%1), found").arg(v));
+            QVERIFY(a(card)->state().disabled);
+            QVERIFY(a(card)->actionInterface()->actionNames().isEmpty());
+        }
+        // Asked anyway, it raises no click at all.
+        int clicks = 0;
+        x->OnClick = [&](TObject*) { ++clicks; };
+        a(x)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();  // whatever it might have posted
+        QCOMPARE(clicks, 0);
+        QCOMPARE(ClickCount, 2);
+        TImage* other = rules::cardWith(v == 1 ? 2 : 1);
+        QVERIFY(!a(other)->state().disabled);
+        QCOMPARE(a(other)->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
     }
 
     // A press does nothing while a box is open, as a click does nothing then:
@@ -638,18 +672,23 @@ private slots:
     // before it opened that the box's own loop comes to.
     void accessiblePressWhileABoxIsOpen_data() {
         QTest::addColumn<bool>("askedWhileOpen");
-        QTest::newRow("asked while the box is open") << true;
-        QTest::newRow("asked before the box opened") << false;
+        QTest::addColumn<bool>("button");
+        QTest::newRow("a card, asked while the box is open") << true << false;
+        QTest::newRow("a card, asked before the box opened") << false << false;
+        QTest::newRow("New Game, asked while the box is open") << true << true;
+        QTest::newRow("New Game, asked before the box opened") << false << true;
     }
     void accessiblePressWhileABoxIsOpen() {
         QFETCH(bool, askedWhileOpen);
+        QFETCH(bool, button);
         PictureSet pictures;
         auto form = shownForm();
         form->Button1Click(form->Button1);
+        form->click(form->Image1);  // a first pick, which a second pick or a deal would end
+        QWidget* pressed = button ? widget(form->Button1) : widget(form->Image2);
         auto press = [&] {
-            QAccessible::queryAccessibleInterface(widget(form->Image2))
-                ->actionInterface()
-                ->doAction(QAccessibleActionInterface::pressAction());
+            QAccessible::queryAccessibleInterface(pressed)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
         };
         BoxCloser boxes([&](QMessageBox*) {
             if (askedWhileOpen)
@@ -659,9 +698,13 @@ private slots:
             press();
         ShowMessage(u"x");
         QCOMPARE(boxes.seen.size(), std::size_t(1));
-        QCoreApplication::processEvents();  // and whatever was posted meanwhile
-        QCOMPARE(ClickCount, 0);
-        QCOMPARE(FirstCard, nullptr);
+        // Whatever was posted meanwhile, and a click of the button's that a
+        // press might have begun.
+        QTRY_VERIFY(!static_cast<QAbstractButton*>(widget(form->Button1))->isDown());
+        QCoreApplication::processEvents();
+        QCOMPARE(ClickCount, 1);
+        QCOMPARE(FirstCard, form->Image1);
+        QCOMPARE(boxes.seen.size(), std::size_t(1));
     }
 
     // A press is the client's call into the game: it returns at once, and the

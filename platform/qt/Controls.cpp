@@ -69,6 +69,7 @@ public:
         setAutoDefault(false);
         connect(this, &QPushButton::clicked, this, [this] { Dispatch(owner_->OnClick, owner_); });
     }
+    TControl* owner() const { return owner_; }
     // The width its style leaves the caption when it is that wide.
     int innerWidth(int width) const {
         QStyleOptionButton option;
@@ -142,11 +143,32 @@ private:
     TControl* owner_;
 };
 
-// A card for assistive technology: a graphic that can be pressed, named by its
-// place and described by what it shows. Pressing it clicks it as the mouse does.
-// The press is posted, so that the client's call returns at once even when the
-// click opens a box; while a box is open, then or when the press comes to be
-// run, it does nothing, as a click does nothing then.
+// A box other than the control's own window is open: no click reaches the
+// window then.
+bool boxOpenOver(const QWidget* w) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != w->window();
+}
+
+// A press by assistive technology clicks the control as the mouse does. It is
+// posted, so that the client's call returns at once even when the click opens
+// a box; while a box is open, then or when the press comes to be run, it does
+// nothing, as a click does nothing then.
+void press(QWidget* w, TControl* control) {
+    if (boxOpenOver(w))
+        return;
+    QMetaObject::invokeMethod(
+        w,
+        [w, control] {
+            if (!boxOpenOver(w))
+                Dispatch(control->OnClick, control);
+        },
+        Qt::QueuedConnection);
+}
+
+// A card for assistive technology: a graphic named by its place and described
+// by what it shows, unavailable while found, which offers a press while in
+// play.
 class CardAccessible final : public QAccessibleWidget {
 public:
     explicit CardAccessible(ImageWidget* w) : QAccessibleWidget(w, QAccessible::Graphic), card_(w->owner()) {}
@@ -157,28 +179,49 @@ public:
             return QString::fromStdU16String(AccessibleDescription(*card_));
         return QAccessibleWidget::text(t);
     }
-    QStringList actionNames() const override { return {pressAction()}; }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (AccessibleFound(*card_))
+            s.disabled = true;
+        return s;
+    }
+    QStringList actionNames() const override {
+        return AccessibleInPlay(*card_) ? QStringList{pressAction()} : QStringList{};
+    }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
     void doAction(const QString& action) override {
-        QWidget* w = widget();
-        const auto open = [w] {
-            const QWidget* modal = QApplication::activeModalWidget();
-            return modal && modal != w->window();
-        };
-        if (action != pressAction() || open())
-            return;
-        TImage* card = card_;
-        QMetaObject::invokeMethod(
-            w,
-            [card, open] {
-                if (!open())
-                    Dispatch(card->OnClick, card);
-            },
-            Qt::QueuedConnection);
+        if (action == pressAction() && AccessibleInPlay(*card_))
+            press(widget(), card_);
     }
 
 private:
     TImage* card_;
+};
+
+// The push button for assistive technology, named by its caption; its press
+// is the cards' (Qt's own clicks it later, whether a box has opened or not).
+class ButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit ButtonAccessible(ButtonWidget* w)
+        : QAccessibleWidget(w, QAccessible::Button), button_(static_cast<TButton*>(w->owner())) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return QString::fromStdU16String(button_->GetCaption());
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        return action == pressAction() ? QStringList{} : QAccessibleWidget::keyBindingsForAction(action);
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            press(widget(), button_);
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    TButton* button_;
 };
 
 // The panel's caption, as a label.
@@ -198,6 +241,8 @@ private:
 QAccessibleInterface* accessibleFor(const QString&, QObject* o) {
     if (auto* card = dynamic_cast<ImageWidget*>(o))
         return new CardAccessible(card);
+    if (auto* button = dynamic_cast<ButtonWidget*>(o))
+        return new ButtonAccessible(button);
     if (auto* panel = dynamic_cast<PanelWidget*>(o))
         return new PanelAccessible(panel);
     return nullptr;
@@ -261,11 +306,24 @@ void FontChanged(TTextControl& c) {
 
 void TabStopChanged(TButton& b) { WidgetOf(b)->setFocusPolicy(b.GetTabStop() ? Qt::StrongFocus : Qt::ClickFocus); }
 
-void PictureChanged(TImage& image) {
+void PictureChanged(TImage& image) { WidgetOf(image)->update(); }
+
+void TellChanged(TImage& image, const AccessibleChanges& what) {
     QWidget* w = WidgetOf(image);
-    w->update();
-    QAccessibleEvent changed(w, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
+    if (what.description) {
+        QAccessibleEvent changed(w, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+    if (what.found) {
+        QAccessible::State state;
+        state.disabled = true;
+        QAccessibleStateChangeEvent changed(w, state);
+        QAccessible::updateAccessibility(&changed);
+    }
+    if (what.inPlay) {
+        QAccessibleEvent changed(w, QAccessible::ActionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 }  // namespace detail

@@ -54,7 +54,10 @@ void runBox(const String& text, QMessageBox::Icon icon) {
 
 }  // namespace
 
-void ShowMessage(const String& Msg) { runBox(Msg, QMessageBox::NoIcon); }
+void ShowMessage(const String& Msg) {
+    detail::TellChangesBeforeBox();
+    runBox(Msg, QMessageBox::NoIcon);
+}
 
 void ShowErrorBox(const String& Msg) { runBox(Msg, QMessageBox::Critical); }
 

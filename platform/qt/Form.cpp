@@ -99,6 +99,20 @@ QAccessibleInterface* accessibleFor(const QString&, QObject* o) {
 }
 
 }  // namespace
+
+// Qt 6.8 brought announcements, which AT-SPI readers speak from any object,
+// the focus elsewhere; before it there is no way to tell without the focus.
+void Announce(TForm& form, const String& text) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent told(WidgetOf(form), QString::fromStdU16String(text));
+    told.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&told);
+#else
+    (void)form;
+    (void)text;
+#endif
+}
+
 }  // namespace detail
 
 TForm::TForm(TComponent* AOwner) : TComponent(AOwner), native_(new detail::Native) {

@@ -17,30 +17,10 @@
 namespace vcl::detail {
 namespace {
 
-// Accessibility's libraries, loaded when a client first asks (a game nobody
-// reads costs nothing of them at start-up), and only from the system's own
-// folder: a file of the same name beside the program is never taken for one.
-HMODULE systemLibrary(const wchar_t* name) {
-    if (HMODULE module = GetModuleHandleW(name))
-        return module;
-    HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!module && GetLastError() == ERROR_INVALID_PARAMETER) {  // a Windows 7 without the flag
-        wchar_t folder[MAX_PATH];
-        const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
-        if (n > 0 && n < MAX_PATH)
-            module = LoadLibraryW((std::wstring(folder, n) + L"\\" + name).c_str());
-    }
-    return module;
-}
-
-template <class F>
-F function(const wchar_t* library, const char* name) {
-    const HMODULE module = systemLibrary(library);
-    return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
-
+// Accessibility's libraries are loaded when a client first asks: a game
+// nobody reads costs nothing of them at start-up.
 BSTR text(const String& s) {
-    static const auto alloc = function<BSTR(WINAPI*)(const OLECHAR*, UINT)>(L"oleaut32.dll", "SysAllocStringLen");
+    static const auto alloc = SystemFunction<BSTR(WINAPI*)(const OLECHAR*, UINT)>(L"oleaut32.dll", "SysAllocStringLen");
     return alloc ? alloc(reinterpret_cast<const OLECHAR*>(s.data()), UINT(s.size())) : nullptr;
 }
 
@@ -64,7 +44,7 @@ void number(VARIANT* v, LONG n) {
 // The system's own object for a window.
 IDispatch* standardObject(HWND h, LONG id) {
     static const auto create =
-        function<HRESULT(WINAPI*)(HWND, LONG, REFIID, void**)>(L"oleacc.dll", "CreateStdAccessibleObject");
+        SystemFunction<HRESULT(WINAPI*)(HWND, LONG, REFIID, void**)>(L"oleacc.dll", "CreateStdAccessibleObject");
     void* object = nullptr;
     if (!h || !create || FAILED(create(h, id, __uuidof(IDispatch), &object)))
         return nullptr;
@@ -75,7 +55,8 @@ IDispatch* standardObject(HWND h, LONG id) {
 // system registers it with oleacc.dll.
 ITypeInfo* loadTypeInfo() {
     static constexpr GUID kLibrary = {0x1ea4dbf0, 0x3c3b, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-    static const auto load = function<HRESULT(WINAPI*)(REFGUID, WORD, WORD, LCID, ITypeLib**)>(L"oleaut32.dll", "LoadRegTypeLib");
+    static const auto load =
+        SystemFunction<HRESULT(WINAPI*)(REFGUID, WORD, WORD, LCID, ITypeLib**)>(L"oleaut32.dll", "LoadRegTypeLib");
     ITypeLib* library = nullptr;
     if (!load || FAILED(load(kLibrary, 1, 1, LOCALE_NEUTRAL, &library)))
         return nullptr;
@@ -85,6 +66,36 @@ ITypeInfo* loadTypeInfo() {
     library->Release();
     return info;
 }
+
+// The child id, however a client passes it: as the system's own objects take
+// it, a 16-bit number too, or a reference to a variant that holds one; left
+// out (DISP_E_PARAMNOTFOUND, as late binding passes a missing argument) or
+// empty, it is the object itself.
+bool childId(const VARIANT& child, LONG& id) {
+    const VARIANT* v = &child;
+    for (int depth = 0; v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal && depth < 4; ++depth)
+        v = v->pvarVal;
+    switch (v->vt) {
+    case VT_I4: id = v->lVal; return true;
+    case VT_I2: id = v->iVal; return true;
+    case VT_BYREF | VT_I4:
+        if (!v->plVal)
+            return false;
+        id = *v->plVal;
+        return true;
+    case VT_BYREF | VT_I2:
+        if (!v->piVal)
+            return false;
+        id = *v->piVal;
+        return true;
+    case VT_EMPTY: id = CHILDID_SELF; return true;
+    case VT_ERROR: id = CHILDID_SELF; return v->scode == DISP_E_PARAMNOTFOUND;
+    default: return false;
+    }
+}
+
+// UIA_E_ELEMENTNOTENABLED: the part is there and cannot be used now.
+constexpr HRESULT kNotEnabled = HRESULT(0x80040200);
 
 int live = 0;  // objects not yet freed, for the tests
 
@@ -160,39 +171,41 @@ public:
     // dispatcher over the interface's type information. Where the system has
     // none, there is nothing to bind through: no type information, and
     // E_NOTIMPL for names and calls (clients call the interface itself).
+    // However such a client passes the child, the methods take it as the
+    // system's own objects do (childId).
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-        if (!n)
-            return E_POINTER;
-        *n = typeInfo() ? 1 : 0;
-        return S_OK;
+        return guarded([&]() -> HRESULT {
+            if (!n)
+                return E_POINTER;
+            *n = typeInfo() ? 1 : 0;
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        ITypeInfo* info = typeInfo();
-        if (index != 0 || !info)
-            return DISP_E_BADINDEX;
-        info->AddRef();
-        *out = info;
-        return S_OK;
+        return guarded([&]() -> HRESULT {
+            if (!out)
+                return E_POINTER;
+            *out = nullptr;
+            ITypeInfo* info = typeInfo();
+            if (index != 0 || !info)
+                return DISP_E_BADINDEX;
+            info->AddRef();
+            *out = info;
+            return S_OK;
+        });
     }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
-        IDispatch* d = dispatcher();
-        if (!d)
-            return E_NOTIMPL;
-        const HRESULT r = d->GetIDsOfNames(iid, names, count, locale, ids);
-        d->Release();
-        return r;
+        return guarded([&]() -> HRESULT {
+            const Dispatcher d = dispatcher();
+            return d ? d->GetIDsOfNames(iid, names, count, locale, ids) : E_NOTIMPL;
+        });
     }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                                      EXCEPINFO* exception, UINT* argument) override {
-        IDispatch* d = dispatcher();
-        if (!d)
-            return E_NOTIMPL;
-        const HRESULT r = d->Invoke(id, iid, locale, flags, params, result, exception, argument);
-        d->Release();
-        return r;
+        return guarded([&]() -> HRESULT {
+            const Dispatcher d = dispatcher();
+            return d ? d->Invoke(id, iid, locale, flags, params, result, exception, argument) : E_NOTIMPL;
+        });
     }
 
     // IAccessible
@@ -223,9 +236,10 @@ public:
                 return E_POINTER;
             *out = nullptr;
             TControl* c = nullptr;
-            if (HRESULT r = controlOf(child, c); r != S_OK)
+            LONG id = 0;
+            if (HRESULT r = controlOf(child, c, id); r != S_OK)
                 return r;
-            if (child.lVal == CHILDID_SELF)
+            if (id == CHILDID_SELF)
                 return E_INVALIDARG;
             // A control with a window of its own is an object of its own, its
             // window's; the picture controls are simple elements of this one.
@@ -295,6 +309,8 @@ public:
                 s |= STATE_SYSTEM_UNAVAILABLE;
             if (dynamic_cast<TPanel*>(c))
                 s |= STATE_SYSTEM_READONLY;
+            if (auto* image = dynamic_cast<TImage*>(c); image && AccessibleFound(*image))
+                s |= STATE_SYSTEM_UNAVAILABLE;
             if (dynamic_cast<TButton*>(c)) {
                 s |= STATE_SYSTEM_FOCUSABLE;
                 if (GetFocus() == HwndOf(*c))
@@ -355,7 +371,7 @@ public:
             TControl* c = nullptr;
             if (HRESULT r = controlOf(child, c); r != S_OK)
                 return r;
-            if (dynamic_cast<TImage*>(c) || dynamic_cast<TButton*>(c))
+            if (offersPress(c))
                 return answer(action, u"Press");
             return S_FALSE;
         });
@@ -390,10 +406,11 @@ public:
                 return E_POINTER;
             empty(end);
             TControl* c = nullptr;
-            if (HRESULT r = controlOf(start, c); r != S_OK)
+            LONG at = 0;
+            if (HRESULT r = controlOf(start, c, at); r != S_OK)
                 return r;
             const std::vector<TControl*> all = children();
-            const LONG count = LONG(all.size()), at = start.lVal;
+            const LONG count = LONG(all.size());
             const bool self = at == CHILDID_SELF;
             LONG to = 0;
             switch (direction) {
@@ -456,51 +473,56 @@ public:
             return S_OK;
         });
     }
-    // A press clicks as the mouse does, and like the mouse does nothing while
-    // a box is open. It is posted, so that the client's call returns at once
-    // even when the click opens a box: the form runs it when it gets there,
-    // and the push button's own click does as the system's object does.
+    // A press clicks as the mouse does. It is posted, so that the client's
+    // call returns at once even when the click opens a box: the form runs it
+    // when it gets there, unless a box has opened by then. While a box is
+    // open the parts are unavailable, and a press fails as UI Automation's
+    // does on a part that is not enabled.
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
         return guarded([&]() -> HRESULT {
             TControl* c = nullptr;
-            if (HRESULT r = controlOf(child, c); r != S_OK)
+            LONG id = 0;
+            if (HRESULT r = controlOf(child, c, id); r != S_OK)
                 return r;
-            const HWND form = HwndOf(*form_);
-            BOOL posted = TRUE;
-            if (dynamic_cast<TButton*>(c)) {
-                if (IsWindowEnabled(form))
-                    posted = PostMessageW(HwndOf(*c), BM_CLICK, 0, 0);
-            } else if (dynamic_cast<TImage*>(c)) {
-                if (IsWindowEnabled(form))
-                    posted = PressMessage() && PostMessageW(form, PressMessage(), WPARAM(child.lVal), 0);
-            } else {
+            if (!dynamic_cast<TButton*>(c) && !offersPress(c))
                 return DISP_E_MEMBERNOTFOUND;
-            }
-            return posted ? S_OK : E_FAIL;
+            const HWND form = HwndOf(*form_);
+            if (!IsWindowEnabled(form))
+                return kNotEnabled;
+            return PressMessage() && PostMessageW(form, PressMessage(), WPARAM(id), 0) ? S_OK : E_FAIL;
         });
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
 
 private:
+    // A push button, or a card in play.
+    static bool offersPress(const TControl* c) {
+        const auto* image = dynamic_cast<const TImage*>(c);
+        return dynamic_cast<const TButton*>(c) || (image && AccessibleInPlay(*image));
+    }
     // The window whose client area this is.
     HWND ownWindow() const { return own_ ? HwndOf(*own_) : HwndOf(*form_); }
     std::vector<TControl*> children() const { return own_ ? std::vector<TControl*>{} : AccessibleChildren(*form_); }
 
-    // The control a child id names; none for the form's client area itself.
+    // The control a child names; none for the form's client area itself.
     HRESULT controlOf(const VARIANT& child, TControl*& control) const {
+        LONG id = 0;
+        return controlOf(child, control, id);
+    }
+    HRESULT controlOf(const VARIANT& child, TControl*& control, LONG& id) const {
         if (!form_)
             return CO_E_OBJNOTCONNECTED;
-        if (child.vt != VT_I4)
+        if (!childId(child, id))
             return E_INVALIDARG;
-        if (child.lVal == CHILDID_SELF) {
+        if (id == CHILDID_SELF) {
             control = own_;
             return S_OK;
         }
         const std::vector<TControl*> all = children();
-        if (child.lVal < 1 || child.lVal > LONG(all.size()))
+        if (id < 1 || id > LONG(all.size()))
             return E_INVALIDARG;
-        control = all[std::size_t(child.lVal - 1)];
+        control = all[std::size_t(id - 1)];
         return S_OK;
     }
     LONG idOf(const TControl* c) const {
@@ -537,10 +559,27 @@ private:
         }
         return info_;
     }
-    // The system's dispatcher, made on first use as a part of this object.
-    IDispatch* dispatcher() {
+    // The system's dispatcher, made on first use as a part of this object;
+    // held for one call.
+    class Dispatcher {
+    public:
+        explicit Dispatcher(IDispatch* d = nullptr) : d_(d) {}
+        ~Dispatcher() {
+            if (d_)
+                d_->Release();
+        }
+        Dispatcher(const Dispatcher&) = delete;
+        Dispatcher& operator=(const Dispatcher&) = delete;
+        IDispatch* operator->() const { return d_; }
+        explicit operator bool() const { return d_ != nullptr; }
+
+    private:
+        IDispatch* d_;
+    };
+    Dispatcher dispatcher() {
         static const auto create =
-            function<HRESULT(WINAPI*)(IUnknown*, void*, ITypeInfo*, IUnknown**)>(L"oleaut32.dll", "CreateStdDispatch");
+            SystemFunction<HRESULT(WINAPI*)(IUnknown*, void*, ITypeInfo*, IUnknown**)>(L"oleaut32.dll",
+                                                                                       "CreateStdDispatch");
         if (!dispatch_ && create && typeInfo()) {
             IAccessible* self = this;
             if (FAILED(create(self, self, info_, &dispatch_)))
@@ -548,8 +587,8 @@ private:
         }
         void* d = nullptr;
         if (!dispatch_ || FAILED(dispatch_->QueryInterface(__uuidof(IDispatch), &d)))
-            return nullptr;
-        return static_cast<IDispatch*>(d);
+            return Dispatcher();
+        return Dispatcher(static_cast<IDispatch*>(d));
     }
 
     TForm* form_;
@@ -561,14 +600,15 @@ private:
 };
 
 LRESULT serve(IAccessible* object, WPARAM w) {
-    static const auto lresult = function<LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN)>(L"oleacc.dll", "LresultFromObject");
+    static const auto lresult =
+        SystemFunction<LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN)>(L"oleacc.dll", "LresultFromObject");
     return lresult ? lresult(__uuidof(IAccessible), w, object) : 0;
 }
 
 }  // namespace
 
 LRESULT AnswerGetObject(TForm& form, WPARAM w, LPARAM l) {
-    if (static_cast<LONG>(l) != OBJID_CLIENT)
+    if (static_cast<LONG>(l) != OBJID_CLIENT || !EnterApartment())
         return 0;
     Native& n = form.Native();
     if (!n.accessible)
@@ -577,7 +617,7 @@ LRESULT AnswerGetObject(TForm& form, WPARAM w, LPARAM l) {
 }
 
 LRESULT AnswerGetObject(TPanel& panel, WPARAM w, LPARAM l) {
-    if (static_cast<LONG>(l) != OBJID_CLIENT || !panel.Parent())
+    if (static_cast<LONG>(l) != OBJID_CLIENT || !panel.Parent() || !EnterApartment())
         return 0;
     Native& n = panel.Native();
     if (!n.accessible)
@@ -589,7 +629,10 @@ void ReleaseAccessible(Native& n) {
     if (auto* object = static_cast<ClientAccessible*>(n.accessible)) {
         object->disconnect();
         // What clients in other processes hold of it is let go of now.
-        CoDisconnectObject(static_cast<IAccessible*>(object), 0);
+        static const auto disconnect =
+            SystemFunction<HRESULT(WINAPI*)(IUnknown*, DWORD)>(L"ole32.dll", "CoDisconnectObject");
+        if (disconnect)
+            disconnect(static_cast<IAccessible*>(object), 0);
         object->Release();
         n.accessible = nullptr;
     }
@@ -614,9 +657,30 @@ void HandlePress(TForm& form, WPARAM child) {
     const std::vector<TControl*> children = AccessibleChildren(form);
     if (child < 1 || child > children.size())
         return;
+    // The push button's click is raised as the cards' is, not by BM_CLICK,
+    // which presses it with the mouse, takes the focus and the mouse, and may
+    // fail while the window is not active, as it is when a screen reader acts.
     if (auto* image = dynamic_cast<TImage*>(children[child - 1]))
         Dispatch(image->OnClick, image);
+    else if (auto* button = dynamic_cast<TButton*>(children[child - 1]))
+        Dispatch(button->OnClick, button);
 }
+
+void TellChanged(TImage& image, const AccessibleChanges& what) {
+    const HWND form = HwndOf(*image.Parent());
+    const LONG id = AccessibleChildId(image);
+    if (what.description)
+        NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, form, OBJID_CLIENT, id);
+    if (what.found)
+        NotifyWinEvent(EVENT_OBJECT_STATECHANGE, form, OBJID_CLIENT, id);
+    if (what.inPlay)
+        NotifyWinEvent(EVENT_OBJECT_DEFACTIONCHANGE, form, OBJID_CLIENT, id);
+}
+
+// UI Automation's notification would say it without the focus; it is left out
+// until it can be seen to work: Wine 8 lacks it and Wine 10's does nothing. So
+// nothing is said that the reader does not read itself.
+void Announce(TForm&, const String&) {}
 
 void AvailabilityChanged(const TForm& form) {
     const HWND h = HwndOf(form);

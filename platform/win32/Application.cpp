@@ -11,34 +11,86 @@
 #include <vector>
 
 namespace vcl {
+namespace detail {
+namespace {
 
-struct TApplication::Impl {
-    // This thread's entry into its apartment, left once: after the loop, or
-    // when the application goes without having run.
-    bool apartment = false;
-    void leave() {
-        if (std::exchange(apartment, false))
-            CoUninitialize();
+// Before any other code of the program: a library loaded at run time, by the
+// program or by the system on its behalf, comes from the system's own folder,
+// never from the program's folder or the current one. A Windows 7 without
+// the update that brought it at least leaves the current folder out.
+[[gnu::constructor(101)]] void searchTheSystemFolderOnly() {
+    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    const auto set = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    if (!set || !set(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        SetDllDirectoryW(L"");
+}
+
+HMODULE systemLibrary(const wchar_t* name) {
+    if (HMODULE module = GetModuleHandleW(name))
+        return module;
+    HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!module && GetLastError() == ERROR_INVALID_PARAMETER) {  // a Windows 7 without the flag
+        wchar_t folder[MAX_PATH];
+        const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+        if (n > 0 && n < MAX_PATH)
+            module = LoadLibraryW((std::wstring(folder, n) + L"\\" + name).c_str());
     }
-};
+    return module;
+}
 
-TApplication::TApplication() : TComponent(nullptr), impl_(std::make_unique<Impl>()) {}
+// The apartment: wanted from the application's initialisation until its run
+// has left it; entered once, at the first question.
+bool apartmentWanted = false;
+bool apartmentEntered = false;
+
+void leaveApartment() {
+    apartmentWanted = false;
+    if (std::exchange(apartmentEntered, false))
+        if (const auto leave = SystemFunction<void(WINAPI*)()>(L"ole32.dll", "CoUninitialize"))
+            leave();
+}
+
+}  // namespace
+
+FARPROC SystemFunction(const wchar_t* library, const char* name) {
+    const HMODULE module = systemLibrary(library);
+    return module ? GetProcAddress(module, name) : nullptr;
+}
+
+bool EnterApartment() {
+    if (apartmentEntered || !apartmentWanted)
+        return apartmentEntered;
+    // A thread already in one (S_FALSE) is entered once more and left as
+    // often; one in the multithreaded apartment (RPC_E_CHANGED_MODE) is not
+    // ours to change, and serves nothing.
+    const auto enter = SystemFunction<HRESULT(WINAPI*)(void*, DWORD)>(L"ole32.dll", "CoInitializeEx");
+    apartmentEntered = enter && SUCCEEDED(enter(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+    return apartmentEntered;
+}
+
+}  // namespace detail
+
+// What the application holds of the system is the thread's (its apartment).
+struct TApplication::Impl {};
+
+TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() {
     DestroyComponents();
-    impl_->leave();
+    detail::leaveApartment();
 }
 
 void TApplication::Initialize() {
-    // A single-threaded apartment, in which the objects for assistive
-    // technology are served to other processes. Entered once however often
-    // this is called, and again after a run has left it. A thread already in
-    // one (S_FALSE) is entered once more and left as often; one in the
-    // multithreaded apartment is not ours to change.
-    if (!impl_->apartment)
-        impl_->apartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
+    // The apartment in which screen readers are served is entered when the
+    // first of them asks, not on the way to the window's first frame. Asked
+    // for once however often this is called, and again after a run has left it.
+    detail::apartmentWanted = true;
+    if (const auto init = detail::SystemFunction<BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*)>(L"comctl32.dll",
+                                                                                              "InitCommonControlsEx")) {
+        const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+        init(&controls);
+    }
 }
 
 void TApplication::Run() {
@@ -62,7 +114,7 @@ void TApplication::Run() {
     // The window and its controls go first.
     mainForm_ = nullptr;
     DestroyComponents();
-    impl_->leave();
+    detail::leaveApartment();
 }
 
 String TApplication::Title() const {

@@ -40,7 +40,7 @@ void paintPanel(HWND h, TPanel* panel, HDC dc) {
     SelectObject(dc, old);
 }
 
-LRESULT CALLBACK panelProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+LRESULT panelMessage(HWND h, UINT m, WPARAM w, LPARAM l) {
     TPanel* panel = ownerOf<TPanel>(h);
     if (!panel)
         return DefWindowProcW(h, m, w, l);
@@ -51,9 +51,8 @@ LRESULT CALLBACK panelProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         InvalidateRect(h, nullptr, FALSE);  // the caption stays in the middle
         return 0;
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        paintPanel(h, panel, BeginPaint(h, &ps));
-        EndPaint(h, &ps);
+        const Painting painting(h);
+        paintPanel(h, panel, painting.dc());
         return 0;
     }
     case WM_PRINTCLIENT:
@@ -69,13 +68,30 @@ LRESULT CALLBACK panelProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
 }
 
+LRESULT CALLBACK panelProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return Guarded(LRESULT(0), [&] { return panelMessage(h, m, w, l); });
+}
+
+// The common controls' subclassing, looked up once (the program imports
+// nothing of that library, which is not one of the system's known DLLs).
+using SubclassFn = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR);
+using DefSubclassFn = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+DefSubclassFn defSubclassProc() {
+    static const auto fn = SystemFunction<DefSubclassFn>(L"comctl32.dll", "DefSubclassProc");
+    return fn;
+}
+LRESULT passOn(HWND h, UINT m, WPARAM w, LPARAM l) {
+    const DefSubclassFn pass = defSubclassProc();
+    return pass ? pass(h, m, w, l) : DefWindowProcW(h, m, w, l);
+}
+
 // Enter clicks the push button that has the focus (a dialog would click its
 // default button instead); the space bar is the button's own.
-LRESULT CALLBACK buttonProc(HWND h, UINT m, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) {
+LRESULT buttonMessage(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_GETDLGCODE && l) {
         const MSG* msg = reinterpret_cast<const MSG*>(l);
         if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
-            return DLGC_WANTMESSAGE | DefSubclassProc(h, m, w, l);
+            return DLGC_WANTMESSAGE | passOn(h, m, w, l);
     }
     if (m == WM_KEYDOWN && w == VK_RETURN) {
         if (!(l & (1 << 30)))  // not a repeat
@@ -88,16 +104,16 @@ LRESULT CALLBACK buttonProc(HWND h, UINT m, WPARAM w, LPARAM l, UINT_PTR, DWORD_
         // The theme has its own margins: the captions are fitted again once
         // the button has opened its new theme data. The system tells the
         // form before its controls, so the form cannot do it.
-        const LRESULT r = DefSubclassProc(h, m, w, l);
+        const LRESULT r = passOn(h, m, w, l);
         if (auto* button = ownerOf<TButton>(h))
-            try {
-                button->Parent()->RefitFonts();
-            } catch (...) {
-                ShowCurrentException();
-            }
+            button->Parent()->RefitFonts();
         return r;
     }
-    return DefSubclassProc(h, m, w, l);
+    return passOn(h, m, w, l);
+}
+
+LRESULT CALLBACK buttonProc(HWND h, UINT m, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) {
+    return Guarded(LRESULT(0), [&] { return buttonMessage(h, m, w, l); });
 }
 
 const wchar_t* panelClass() {
@@ -123,6 +139,14 @@ HWND childWindow(TControl& owner, const wchar_t* cls, DWORD style) {
     return h;
 }
 
+// Enter, and the captions fitted to a new theme: without the common
+// controls' subclassing the button is the system's alone.
+void subclassButton(HWND h) {
+    static const auto subclass = SystemFunction<SubclassFn>(L"comctl32.dll", "SetWindowSubclass");
+    if (!subclass || !defSubclassProc() || !subclass(h, buttonProc, 1, 0))
+        throw EOutOfResources(FailureText(u"Cannot subclass a push button", GetLastError()));
+}
+
 RECT rectOf(const TControl& c) { return {c.GetLeft(), c.GetTop(), c.GetLeft() + c.GetWidth(), c.GetTop() + c.GetHeight()}; }
 
 }  // namespace
@@ -137,7 +161,7 @@ NativePtr NewNative(TControl& control, ControlKind kind) {
         break;  // drawn by its form
     case ControlKind::Button:
         n->hwnd = childWindow(control, WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP);
-        SetWindowSubclass(n->hwnd, buttonProc, 1, 0);
+        subclassButton(n->hwnd);
         break;
     case ControlKind::Panel:
         n->hwnd = childWindow(control, panelClass(), 0);
@@ -175,9 +199,12 @@ int ButtonCaptionRoom(const TButton& b, int width) {
     const HWND h = b.Native().hwnd;
     RECT client{0, 0, width, b.GetHeight()};
     RECT content = client;
-    if (const HTHEME theme = GetWindowTheme(h)) {
+    static const auto windowTheme = SystemFunction<HTHEME(WINAPI*)(HWND)>(L"uxtheme.dll", "GetWindowTheme");
+    static const auto contentRect = SystemFunction<HRESULT(WINAPI*)(HTHEME, HDC, int, int, LPCRECT, LPRECT)>(
+        L"uxtheme.dll", "GetThemeBackgroundContentRect");
+    if (const HTHEME theme = windowTheme && contentRect ? windowTheme(h) : nullptr) {
         const HDC dc = GetDC(h);
-        GetThemeBackgroundContentRect(theme, dc, BP_PUSHBUTTON, PBS_NORMAL, &client, &content);
+        contentRect(theme, dc, BP_PUSHBUTTON, PBS_NORMAL, &client, &content);
         ReleaseDC(h, dc);
     } else {
         InflateRect(&content, -3, -3);  // the default frame, the edge and the label's own margin
@@ -210,9 +237,7 @@ void TabStopChanged(TButton& b) {
 
 void PictureChanged(TImage& image) {
     const RECT r = rectOf(image);
-    const HWND form = HwndOf(*image.Parent());
-    InvalidateRect(form, &r, FALSE);
-    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, form, OBJID_CLIENT, AccessibleChildId(image));
+    InvalidateRect(HwndOf(*image.Parent()), &r, FALSE);
 }
 
 // Each picture at its own size from its control's top-left corner, clipped to

@@ -9,7 +9,6 @@
 #include "platform/TestHooks.h"
 
 #include <commctrl.h>
-#include <uxtheme.h>
 
 #include <vector>
 
@@ -23,31 +22,46 @@ void SetOwnBoxFails(bool fail) { ownBoxFails = fail; }
 
 namespace {
 
-// The boxes open now, the newest last.
-std::vector<HWND>& openBoxes() {
-    static std::vector<HWND> boxes;
-    return boxes;
-}
-
-// A box is open from its window's making to the end of its call.
+// A box is open from just before its window is made to the end of its call.
+// The boxes open now are a chain of these, the newest first; each finds its
+// window by its owner, for nothing records it as the system makes it (the
+// system's message box gives its window to no one).
 class OpenBox {
 public:
-    OpenBox() : at_(openBoxes().size()) {}
-    ~OpenBox() { openBoxes().resize(at_); }
+    explicit OpenBox(HWND owner) : owner_(owner), older_(newest) { newest = this; }
+    ~OpenBox() { newest = older_; }
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;
-    static void made(HWND box) { openBoxes().push_back(box); }
+
+    // The newest open box's window.
+    static HWND newestWindow() {
+        for (const OpenBox* b = newest; b; b = b->older_)
+            if (const HWND box = b->window())
+                return box;
+        return nullptr;
+    }
 
 private:
-    std::size_t at_;
+    // A dialog of this thread's that the owner owns: the box (a box opened
+    // inside it has it for its owner).
+    HWND window() const {
+        for (HWND h = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); h;
+             h = FindWindowExW(nullptr, h, L"#32770", nullptr))
+            if (GetWindow(h, GW_OWNER) == owner_ && GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId())
+                return h;
+        return nullptr;
+    }
+
+    static inline const OpenBox* newest = nullptr;
+    HWND owner_;
+    const OpenBox* older_;
 };
 
 }  // namespace
 
 HWND BoxOwner() {
-    for (auto it = openBoxes().rbegin(); it != openBoxes().rend(); ++it)
-        if (IsWindow(*it))
-            return *it;
+    if (const HWND box = OpenBox::newestWindow())
+        return box;
     // Shown or not yet: a box without an owner could be given the show value
     // that the process was started with, and come up hidden or minimized.
     if (TForm* main = Application->MainForm())
@@ -71,22 +85,6 @@ void comeForward(HWND box) {
         SetForegroundWindow(box);
 }
 
-// The system's message box makes its window out of reach of its caller: it is
-// seen as it is made.
-HHOOK boxHook = nullptr;
-LRESULT CALLBACK seeBox(int code, WPARAM w, LPARAM l) {
-    if (code == HCBT_CREATEWND) {
-        wchar_t cls[16] = {};
-        GetClassNameW(reinterpret_cast<HWND>(w), cls, 16);
-        if (lstrcmpW(cls, L"#32770") == 0) {
-            OpenBox::made(reinterpret_cast<HWND>(w));
-            UnhookWindowsHookEx(boxHook);
-            boxHook = nullptr;
-        }
-    }
-    return CallNextHookEx(nullptr, code, w, l);
-}
-
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
 // Present with common controls 6.0 (the manifest asks for them), on Windows
@@ -94,15 +92,9 @@ using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int
 // as a classic window has no task dialog of its own. Looked up at the first
 // box, not at start-up.
 TaskDialogIndirectFn taskDialog() {
-    static const auto fn = [] {
-        HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
-        if (!comctl)
-            comctl = LoadLibraryW(L"comctl32.dll");
-        return comctl ? reinterpret_cast<TaskDialogIndirectFn>(
-                            reinterpret_cast<void*>(GetProcAddress(comctl, "TaskDialogIndirect")))
-                      : nullptr;
-    }();
-    return taskDialogAllowed && IsAppThemed() ? fn : nullptr;
+    static const auto fn = SystemFunction<TaskDialogIndirectFn>(L"comctl32.dll", "TaskDialogIndirect");
+    static const auto themed = SystemFunction<BOOL(WINAPI*)()>(L"uxtheme.dll", "IsAppThemed");
+    return taskDialogAllowed && themed && themed() ? fn : nullptr;
 }
 
 // Centred on the screen by its outer rectangle (the system would centre a
@@ -116,12 +108,13 @@ void centreOnScreen(HWND box) {
 }
 
 HRESULT CALLBACK taskDialogEvent(HWND box, UINT event, WPARAM, LPARAM, LONG_PTR) {
-    if (event == TDN_CREATED) {
-        OpenBox::made(box);
-        centreOnScreen(box);
-        comeForward(box);
-    }
-    return S_OK;
+    return Guarded(S_OK, [&] {
+        if (event == TDN_CREATED) {
+            centreOnScreen(box);
+            comeForward(box);
+        }
+        return S_OK;
+    });
 }
 
 // The dialog of our own: the text, one OK button, centred on the screen.
@@ -132,10 +125,9 @@ struct OwnBox {
 
 constexpr int kTextId = kOwnBoxTextId;
 
-INT_PTR CALLBACK ownBoxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+INT_PTR ownBoxMessage(HWND h, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
     case WM_INITDIALOG: {
-        OpenBox::made(h);
         const auto* box = reinterpret_cast<const OwnBox*>(l);
         SetWindowTextW(h, box->title->c_str());
         const HWND text = GetDlgItem(h, kTextId), ok = GetDlgItem(h, IDOK);
@@ -171,6 +163,10 @@ INT_PTR CALLBACK ownBoxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     default:
         return FALSE;
     }
+}
+
+INT_PTR CALLBACK ownBoxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return Guarded(INT_PTR(FALSE), [&] { return ownBoxMessage(h, m, w, l); });
 }
 
 // A dialog template in memory: the box, a static text and a push button, in
@@ -238,14 +234,9 @@ std::vector<WORD> ownBoxTemplate() {
     return t;
 }
 
-// The system's message box, as the box open now.
+// The system's message box.
 void systemBox(HWND parent, const std::wstring& title, const std::wstring& text, UINT type) {
-    boxHook = SetWindowsHookExW(WH_CBT, seeBox, nullptr, GetCurrentThreadId());
     MessageBoxW(parent, text.c_str(), title.c_str(), type | (ownerHidden(parent) ? MB_SETFOREGROUND : 0));
-    if (boxHook) {
-        UnhookWindowsHookEx(boxHook);
-        boxHook = nullptr;
-    }
 }
 
 // Where the system cannot make the dialog, its own message box says the same.
@@ -261,9 +252,10 @@ void showOwnBox(HWND parent, const std::wstring& title, const std::wstring& text
 }  // namespace detail
 
 void ShowMessage(const String& Msg) {
+    detail::TellChangesBeforeBox();
     const std::wstring title = detail::Wide(Application->Title()), text = detail::Wide(Msg);
     const HWND parent = detail::BoxOwner();
-    const detail::OpenBox open;
+    const detail::OpenBox open(parent);
     if (const auto taskDialog = detail::taskDialog()) {
         TASKDIALOGCONFIG config{};
         config.cbSize = sizeof config;
@@ -283,7 +275,7 @@ void ShowMessage(const String& Msg) {
 
 void ShowErrorBox(const String& Msg) {
     const HWND parent = detail::BoxOwner();
-    const detail::OpenBox open;
+    const detail::OpenBox open(parent);
     detail::systemBox(parent, detail::Wide(Application->Title()), detail::Wide(Msg), MB_OK | MB_ICONERROR);
 }
 

@@ -79,10 +79,8 @@ LRESULT handle(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_ERASEBKGND:
         return 1;  // all of it is painted
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        const HDC dc = BeginPaint(h, &ps);
-        paint(*f, dc, ps.rcPaint);
-        EndPaint(h, &ps);
+        const Painting painting(h);
+        paint(*f, painting.dc(), painting.area());
         return 0;
     }
     case WM_PRINTCLIENT: {
@@ -220,15 +218,9 @@ LRESULT handle(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 // What a message's handling raises (a refit that runs out of memory, for one)
-// is shown in the error box, as an event handler's is: it never unwinds
-// through the system.
+// is shown in the error box, as an event handler's is.
 LRESULT CALLBACK formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    try {
-        return handle(h, m, w, l);
-    } catch (...) {
-        ShowCurrentException();
-        return 0;
-    }
+    return Guarded(LRESULT(0), [&] { return handle(h, m, w, l); });
 }
 
 const wchar_t* formClass() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <memory>
 
@@ -25,6 +26,23 @@ LOGFONTW logFont(const String& face, int pixels, const TFont& f) {
     return lf;
 }
 
+// A font made and selected into a device context for as long as it lives.
+class SelectedFont {
+public:
+    SelectedFont(HDC dc, const LOGFONTW& lf) : dc_(dc), font_(CreateFontIndirectW(&lf)), old_(SelectObject(dc, font_)) {}
+    ~SelectedFont() {
+        SelectObject(dc_, old_);
+        DeleteObject(font_);
+    }
+    SelectedFont(const SelectedFont&) = delete;
+    SelectedFont& operator=(const SelectedFont&) = delete;
+
+private:
+    HDC dc_;
+    HFONT font_;
+    HGDIOBJ old_;
+};
+
 enum class Generic { None, Sans, Serif };
 enum class Width { Narrow, Normal, Wide };
 
@@ -44,21 +62,46 @@ struct Family {
     bool squareSerifs = false;
 };
 
-int CALLBACK noteFamily(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM list) {
-    auto* families = reinterpret_cast<std::vector<Family>*>(list);
-    if (lf->lfFaceName[0] == L'@')
-        return 1;  // the vertical form of a face, for East Asian text
-    // Another style of a family, or the same in another character set: the
-    // family is upright if any style is, of the weight nearest the normal.
-    for (Family& f : *families)
-        if (lstrcmpiW(f.name.c_str(), lf->lfFaceName) == 0) {
-            f.italic = f.italic && tm->tmItalic;
-            if (std::abs(tm->tmWeight - FW_NORMAL) < std::abs(f.weight - FW_NORMAL))
-                f.weight = tm->tmWeight;
-            return 1;
-        }
-    families->push_back({lf->lfFaceName, lf->lfPitchAndFamily, type, tm->tmWeight, tm->tmItalic != 0});
-    return 1;
+// The families GDI enumerates, and what noting one raised: the enumeration
+// stops there, and it is raised again once GDI has returned.
+struct Noted {
+    std::vector<Family> families;
+    std::exception_ptr failure;
+};
+
+int CALLBACK noteFamily(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM noted) {
+    auto& n = *reinterpret_cast<Noted*>(noted);
+    try {
+        if (lf->lfFaceName[0] == L'@')
+            return 1;  // the vertical form of a face, for East Asian text
+        // Another style of a family, or the same in another character set: the
+        // family is upright if any style is, of the weight nearest the normal.
+        for (Family& f : n.families)
+            if (lstrcmpiW(f.name.c_str(), lf->lfFaceName) == 0) {
+                f.italic = f.italic && tm->tmItalic;
+                if (std::abs(tm->tmWeight - FW_NORMAL) < std::abs(f.weight - FW_NORMAL))
+                    f.weight = tm->tmWeight;
+                return 1;
+            }
+        n.families.push_back({lf->lfFaceName, lf->lfPitchAndFamily, type, tm->tmWeight, tm->tmItalic != 0});
+        return 1;
+    } catch (...) {
+        n.failure = std::current_exception();
+        return 0;
+    }
+}
+
+// The families of that name (every family where it is empty) in a character
+// set, as GDI enumerates them.
+std::vector<Family> enumerate(HDC dc, const std::wstring& name, BYTE charset) {
+    LOGFONTW lf{};
+    lf.lfCharSet = charset;
+    wcsncpy(lf.lfFaceName, name.c_str(), LF_FACESIZE - 1);
+    Noted noted;
+    EnumFontFamiliesExW(dc, &lf, noteFamily, reinterpret_cast<LPARAM>(&noted), 0);
+    if (noted.failure)
+        std::rethrow_exception(noted.failure);
+    return std::move(noted.families);
 }
 
 // PANOSE's own numbers.
@@ -102,11 +145,7 @@ public:
         auto& known = named_[font.Charset];
         auto it = known.find(name);
         if (it == known.end()) {
-            std::vector<Family> found;
-            LOGFONTW lf{};
-            lf.lfCharSet = font.Charset;
-            wcsncpy(lf.lfFaceName, name.c_str(), LF_FACESIZE - 1);
-            EnumFontFamiliesExW(dc(), &lf, noteFamily, reinterpret_cast<LPARAM>(&found), 0);
+            std::vector<Family> found = enumerate(dc(), name, font.Charset);
             std::unique_ptr<Family> family;
             for (Family& f : found)
                 if (lstrcmpiW(f.name.c_str(), name.c_str()) == 0)
@@ -158,14 +197,10 @@ public:
     }
 
     int TextWidth(const Face& face, int pixels, const TFont& font, const String& text) override {
-        const LOGFONTW lf = logFont(face.family, pixels, font);
-        const HFONT f = CreateFontIndirectW(&lf);
-        const HGDIOBJ old = SelectObject(dc(), f);
-        SIZE size{};
         const std::wstring t = Wide(text);
+        const SelectedFont selected(dc(), logFont(face.family, pixels, font));
+        SIZE size{};
         GetTextExtentPoint32W(dc(), t.c_str(), int(t.size()), &size);
-        SelectObject(dc(), old);
-        DeleteObject(f);
         return size.cx;
     }
 
@@ -176,15 +211,12 @@ private:
         return dc_;
     }
 
-    // Every family in the font's character set, enumerated once.
+    // Every family in the font's character set, enumerated once (and again
+    // after an enumeration that failed).
     std::vector<Family>& families(const TFont& font) {
         auto& all = families_[font.Charset];
-        if (!all) {
-            all = std::make_unique<std::vector<Family>>();
-            LOGFONTW lf{};
-            lf.lfCharSet = font.Charset;
-            EnumFontFamiliesExW(dc(), &lf, noteFamily, reinterpret_cast<LPARAM>(all.get()), 0);
-        }
+        if (!all)
+            all = std::make_unique<std::vector<Family>>(enumerate(dc(), L"", font.Charset));
         return *all;
     }
 
@@ -201,11 +233,8 @@ private:
     void measure(Family& f, const TFont& font) {
         if (f.measured)
             return;
-        f.measured = true;
-        const LOGFONTW lf = logFont(Narrow(f.name.c_str()), 100, font);
-        const HFONT made = CreateFontIndirectW(&lf);
-        const HGDIOBJ old = SelectObject(dc(), made);
         const std::wstring characters = Wide(TextCharacters());
+        const SelectedFont selected(dc(), logFont(Narrow(f.name.c_str()), 100, font));
         std::vector<WORD> glyphs(characters.size());
         bool all = GetGlyphIndicesW(dc(), characters.c_str(), int(characters.size()), glyphs.data(),
                                     GGI_MARK_NONEXISTING_GLYPHS) == DWORD(characters.size());
@@ -221,8 +250,6 @@ private:
                 panose = otm->otmPanoseNumber;
         }
         const int familyClass = familyClassOf(dc());
-        SelectObject(dc(), old);
-        DeleteObject(made);
 
         const BYTE family = f.pitchAndFamily & 0xF0;
         const bool fixed = (f.pitchAndFamily & 3) == FIXED_PITCH || family == FF_MODERN ||
@@ -262,6 +289,7 @@ private:
             f.width = em > 0 && tm.tmAveCharWidth * 100 < em * 52 ? Width::Narrow : Width::Normal;
         }
         }
+        f.measured = true;  // only once all of it was asked: a measure that failed is made again
     }
 
     HDC dc_ = nullptr;

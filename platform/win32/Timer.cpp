@@ -13,13 +13,15 @@ std::set<TimerImpl*>& live() {
 }
 
 LRESULT CALLBACK timerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_TIMER) {
-        auto* t = reinterpret_cast<TimerImpl*>(w);
-        if (live().count(t) && t->id)
-            TimerTick(t->owner);
-        return 0;
-    }
-    return DefWindowProcW(h, m, w, l);
+    return Guarded(LRESULT(0), [&] {
+        if (m == WM_TIMER) {
+            auto* t = reinterpret_cast<TimerImpl*>(w);
+            if (live().count(t) && t->id)
+                TimerTick(t->owner);
+            return LRESULT(0);
+        }
+        return DefWindowProcW(h, m, w, l);
+    });
 }
 
 }  // namespace

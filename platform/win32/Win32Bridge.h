@@ -45,6 +45,53 @@ struct TimerImpl {
     UINT_PTR id = 0;  // while running
 };
 
+// A function of one of the system's libraries that is not among its known
+// DLLs, looked up at its first use: the library is loaded from the system's
+// own folder only, so a file of the same name beside the program is never
+// loaded for it. Null where the system has no such library or function.
+FARPROC SystemFunction(const wchar_t* library, const char* name);
+template <class F>
+F SystemFunction(const wchar_t* library, const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(SystemFunction(library, name)));
+}
+
+// Where the system calls the program (a window procedure, a hook, a dialog's
+// or a task dialog's callback): what the call raises never unwinds into the
+// system. It is shown in the error box, as an event handler's failure is,
+// and the call answers `failed`.
+template <class R, class F>
+R Guarded(R failed, F&& call) noexcept {
+    try {
+        return call();
+    } catch (...) {
+        ShowCurrentException();
+        return failed;
+    }
+}
+
+// A window's painting, ended however its drawing ends.
+class Painting {
+public:
+    explicit Painting(HWND h) : h_(h), dc_(BeginPaint(h, &ps_)) {}
+    ~Painting() { EndPaint(h_, &ps_); }
+    Painting(const Painting&) = delete;
+    Painting& operator=(const Painting&) = delete;
+    HDC dc() const { return dc_; }
+    const RECT& area() const { return ps_.rcPaint; }
+
+private:
+    HWND h_;
+    PAINTSTRUCT ps_{};
+    HDC dc_;
+};
+
+// The thread's single-threaded apartment, in which the objects for assistive
+// technology are served: entered at a client's first question, once the
+// application has been initialised and until its run has left it. False
+// where the thread is not in one (not initialised, or already in the
+// multithreaded apartment, where the objects would be called from any thread).
+bool EnterApartment();
+
 // The program's instance and its icon (MAINICON).
 HINSTANCE Instance();
 HICON ApplicationIcon(int size);

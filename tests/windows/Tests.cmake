@@ -22,18 +22,21 @@ function(wine_path out path)
 endfunction()
 wine_path(exe ${CMAKE_BINARY_DIR}/bin/memorygame.exe)
 wine_path(manifest ${PROJECT_SOURCE_DIR}/resources/memorygame.manifest)
-# A library of accessibility's name that is not the system's, for the test
-# that plants it beside the program.
-add_library(planted_oleacc SHARED windows/planted_library.cpp)
-set_target_properties(planted_oleacc PROPERTIES OUTPUT_NAME oleacc PREFIX ""
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted)
-target_link_options(planted_oleacc PRIVATE -static)
-add_dependencies(test_win32 planted_oleacc)
-wine_path(planted ${CMAKE_BINARY_DIR}/planted/oleacc.dll)
+# Libraries of the names of system libraries that are not among its known
+# DLLs (visual styles', accessibility's), for the test that plants them
+# beside the program.
+foreach(name uxtheme oleacc)
+  add_library(planted_${name} SHARED windows/planted_library.cpp)
+  set_target_properties(planted_${name} PROPERTIES OUTPUT_NAME ${name} PREFIX ""
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted/${name} ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/planted/${name})
+  target_link_options(planted_${name} PRIVATE -static)
+  add_dependencies(test_win32 planted_${name})
+endforeach()
+wine_path(planted ${CMAKE_BINARY_DIR}/planted)
 if(MEMORYGAME_XTOOL)
   add_test(NAME test_win32 COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL} $<TARGET_FILE:test_win32>)
   set_tests_properties(test_win32 PROPERTIES FIXTURES_REQUIRED wine_prefix SKIP_RETURN_CODE 77 TIMEOUT 600
-    RESOURCE_LOCK wine_prefix ENVIRONMENT "MEMORYGAME_EXE=${exe};MEMORYGAME_MANIFEST=${manifest};MEMORYGAME_PLANTED_LIBRARY=${planted}")
+    RESOURCE_LOCK wine_prefix ENVIRONMENT "MEMORYGAME_EXE=${exe};MEMORYGAME_MANIFEST=${manifest};MEMORYGAME_PLANTED=${planted}")
   # Processes whose window or timers' window the system refuses, on their own
   # (what they show takes the foreground for good under Wine 10).
   add_test(NAME wine_refused_windows COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL}
@@ -50,9 +53,12 @@ if(MEMORYGAME_XTOOL)
       ENVIRONMENT "MEMORYGAME_FONT_SET=${set};MEMORYGAME_FRESH_PREFIX=1")
   endforeach()
   # The layout on a screen of 96, 120 and 144 dpi that the system does not
-  # scale the program for: a prefix of its own for each density.
+  # scale the program for: a prefix of its own for each density. On URW's
+  # fonts the window font's stand-in (Nimbus Sans) is not 13 pixels high at
+  # 96 dpi, as Tahoma is: the layout's ratio is the measured one.
   foreach(dpi 96 120 144)
-    add_test(NAME wine_dpi_${dpi} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL}
+    add_test(NAME wine_dpi_${dpi} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fontset.sh urw
+             ${CMAKE_CURRENT_SOURCE_DIR}/windows/desktop.sh ${MEMORYGAME_XTOOL}
              $<TARGET_FILE:test_win32> "--test-case=the layout follows the screen's density")
     set_tests_properties(wine_dpi_${dpi} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
       ENVIRONMENT "MEMORYGAME_DPI=${dpi};MEMORYGAME_FRESH_PREFIX=1")

@@ -8,6 +8,7 @@
 #include "Pictures.h"
 #include "TestMain.h"
 
+#include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -24,13 +25,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <cctype>
+#include <cstddef>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -38,11 +46,15 @@
 #include <vector>
 
 // While armed, the next allocation fails, once: what running out of memory
-// does where it happens. The program's code is linked in, and allocates here.
+// does where it happens; or the one after so many more. The program's code is
+// linked in, and allocates here.
 namespace {
 bool failNextAllocation = false;
+int allocationsBeforeFailure = -1;
 }
 void* operator new(std::size_t size) {
+    if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0)
+        failNextAllocation = true;
     if (std::exchange(failNextAllocation, false))
         throw std::bad_alloc();
     if (void* p = HeapAlloc(GetProcessHeap(), 0, size ? size : 1))
@@ -66,9 +78,11 @@ std::string utf8(const String& s) { return ToUtf8(s); }
 std::string utf8(const std::wstring& s) { return ToUtf8(String(s.begin(), s.end())); }
 
 // Handles what is queued now: posted messages and input, and what they send.
+// Bounded: a program that keeps itself busy fails what waits for it, rather
+// than holding the test.
 void drain() {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int n = 0; n < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -416,8 +430,10 @@ public:
 REGISTER_LISTENER("ran-alone", 1, RanAlone);
 
 // Runs test cases of this program in a process of its own, with one variable
-// of the environment set for it: its exit code. Fails where no test case ran.
-DWORD runAlone(const std::wstring& testCase, const wchar_t* variable, const std::wstring& value) {
+// of the environment set for it (and a show value, as a launcher passes one):
+// its exit code. Fails where no test case ran.
+DWORD runAlone(const std::wstring& testCase, const wchar_t* variable, const std::wstring& value,
+               std::optional<WORD> show = std::nullopt) {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     static int runs = 0;
@@ -430,6 +446,10 @@ DWORD runAlone(const std::wstring& testCase, const wchar_t* variable, const std:
     std::wstring line = L"\"" + std::wstring(self) + L"\" \"--test-case=" + testCase + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    if (show) {
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = *show;
+    }
     PROCESS_INFORMATION pi{};
     const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
     SetEnvironmentVariableW(variable, nullptr);
@@ -782,35 +802,63 @@ private:
     }};
 };
 
-// Only a first SW_SHOWNORMAL, SW_SHOW or SW_SHOWDEFAULT is given the
-// launcher's value (the test stands in for the system, as above); a show of
-// another command neither is given it nor uses it up, and the next show that
-// is given it passes through that state.
-TEST_CASE("the launcher's show value goes to the first plain show only") {
-    ensureInitialized();
+// Run in a process of its own by the test below, which starts it with a show
+// value as a launcher does (MEMORYGAME_LAUNCHED): the program's own start,
+// its loop showing the main window. Windows gives the process's first
+// SW_SHOWNORMAL, SW_SHOW or SW_SHOWDEFAULT of a window without an owner the
+// launcher's value; Wine never does, and the test stands in for it.
+TEST_CASE("the launcher's show value in a process of its own" * doctest::skip(!std::getenv("MEMORYGAME_LAUNCHED"))) {
+    const int launched = std::atoi(std::getenv("MEMORYGAME_LAUNCHED"));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    REQUIRE((startup.dwFlags & STARTF_USESHOWWINDOW) != 0);
+    REQUIRE(startup.wShowWindow == launched);
+    const std::string expected = std::getenv("MEMORYGAME_EXPECTED");
+    Application->Initialize();
+    resetGameState();
+    detail::SetFirstShowGiven(launched);
+    SizesSeen sizes;
+    Application->CreateForm(Form1);
+    const HWND h = HwndOf(*Form1);
+    // Looked at from the loop, once it runs: then closed as the player closes it.
+    std::string state;
+    TTimer look(nullptr);
+    look.Interval = 1;
+    look.OnTimer = [&](TObject*) {
+        look.Enabled = false;
+        state = std::string(!IsWindowVisible(h) ? "hidden" : IsIconic(h) ? "minimized" : IsZoomed(h) ? "maximized" : "normal") +
+                (GetActiveWindow() == h ? " active" : " inactive");
+        PostMessageW(h, WM_CLOSE, 0, 0);
+    };
+    look.Enabled = true;
+    Application->Run();
+    Form1 = nullptr;
+    CHECK(state == expected);
+    // Shown only as the launcher asked, or normal: never maximized otherwise.
+    if (expected != "maximized active")
+        CHECK(!sizes.had(h, SIZE_MAXIMIZED));
+}
+
+// Of the launcher's values only maximized (3) and minimized without
+// activation (7) are acted on; every other opens a normal, active window,
+// whatever the system made of the first show.
+TEST_CASE("the launcher's show value as the program takes it") {
     const struct {
-        const char* what;
-        int asked, given;
-        WPARAM givenSize;  // what the window passes through when it is given the value
-        bool replaced;
+        WORD show;
+        const wchar_t* state;
     } rows[] = {
-        {"a normal show", SW_SHOWNORMAL, SW_SHOWMINIMIZED, SIZE_MINIMIZED, true},
-        {"a maximized show", SW_SHOWMAXIMIZED, SW_SHOWMINIMIZED, SIZE_MINIMIZED, false},
-        {"a minimized show without activation", SW_SHOWMINNOACTIVE, SW_SHOWMAXIMIZED, SIZE_MAXIMIZED, false},
+        {SW_HIDE, L"normal active"},        {SW_SHOWMINIMIZED, L"normal active"},
+        {SW_SHOWMAXIMIZED, L"maximized active"}, {SW_SHOWNOACTIVATE, L"normal active"},
+        {SW_SHOWMINNOACTIVE, L"minimized inactive"}, {SW_SHOWDEFAULT, L"normal active"},
+        {SW_FORCEMINIMIZE, L"normal active"},
     };
     for (const auto& row : rows) {
-        INFO(std::string(row.what));
-        resetGameState();
-        SizesSeen sizes;
-        TForm1 form(nullptr);
-        detail::SetFirstShowGiven(row.given);
-        detail::ShowForm(form, row.asked);
-        CHECK(sizes.had(HwndOf(form), row.givenSize) == row.replaced);
-        // Not used up: the next normal show is given it.
-        TForm1 next(nullptr);
-        detail::ShowForm(next, SW_SHOWNORMAL);
-        CHECK(sizes.had(HwndOf(next), row.givenSize) == !row.replaced);
-        detail::SetFirstShowGiven(0);
+        INFO("show value " << row.show);
+        SetEnvironmentVariableW(L"MEMORYGAME_EXPECTED", row.state);
+        CHECK(runAlone(L"the launcher's show value in a process of its own", L"MEMORYGAME_LAUNCHED",
+                       std::to_wstring(row.show), row.show) == 0);
+        SetEnvironmentVariableW(L"MEMORYGAME_EXPECTED", nullptr);
     }
 }
 
@@ -1449,6 +1497,52 @@ bool playerClick(HWND window, POINT at) {
     return sent;
 }
 
+// Two boxes, the second opened while the first is open: who owns the second,
+// what is enabled while it is open and once it has closed. Each is handed
+// over as it is shown (the second after the test has looked at it), then the
+// second is closed, then the first.
+class TwoBoxes {
+public:
+    TwoBoxes(HWND window, std::function<void(HWND)> first, std::function<void(HWND)> second = {})
+        : events_(
+              [this, window, first, second](HWND box) {
+                  seen.push_back(box);
+                  if (seen.size() == 1 && first) {
+                      first(box);
+                  } else if (seen.size() == 2) {
+                      firstDisabled = !IsWindowEnabled(seen[0]);
+                      windowDisabled = !IsWindowEnabled(window);
+                      secondOwnedByFirst = GetWindow(box, GW_OWNER) == seen[0];
+                      if (second)
+                          second(box);
+                      SendMessageW(box, WM_COMMAND, IDOK, 0);
+                  }
+              },
+              [this, window](HWND box) {
+                  if (seen.size() == 2 && box == seen[1]) {
+                      windowDisabledAfter = !IsWindowEnabled(window);
+                      firstEnabledAfter = IsWindowEnabled(seen[0]);
+                      SendMessageW(seen[0], WM_COMMAND, IDOK, 0);
+                  }
+              }) {}
+    std::vector<HWND> seen;  // oldest first
+    bool firstDisabled = false, windowDisabled = false, secondOwnedByFirst = false, windowDisabledAfter = false,
+         firstEnabledAfter = false;
+    // All of it as it should be: the window out of reach until the last is closed.
+    void check(HWND window) const {
+        REQUIRE(seen.size() == 2);
+        CHECK(secondOwnedByFirst);
+        CHECK(firstDisabled);
+        CHECK(windowDisabled);
+        CHECK(windowDisabledAfter);
+        CHECK(firstEnabledAfter);
+        CHECK(IsWindowEnabled(window));
+    }
+
+private:
+    BoxEvents events_;
+};
+
 // A mismatch, then New Game with the back picture gone: the error box is open
 // when the tick falls due, and the turn-back fails too. The second box is owned
 // by the first, which takes no input meanwhile; the window stays disabled
@@ -1471,9 +1565,7 @@ TEST_CASE("a box opened while another is open keeps the older one and the window
     REQUIRE(f.Timer1->Enabled);
     DeleteFileW(PictureSet::path(L"imagem.bmp").c_str());
 
-    std::vector<HWND> seen;  // the boxes, oldest first
-    bool olderDisabled = false, windowDisabled = false, secondOwnedByFirst = false, windowDisabledAfter = false,
-         olderEnabledAfter = false, firstOwnsWhatComes = false, firstOwnedByWindow = false;
+    bool firstOwnsWhatComes = false, firstOwnedByWindow = false;
     int clicksWhileOpen = -1;
     std::vector<TObject*> clicked;
     other->OnClick = [&](TObject* s) { clicked.push_back(s); };
@@ -1487,27 +1579,15 @@ TEST_CASE("a box opened while another is open keeps the older one and the window
     REQUIRE(IsWindowVisible(w.hwnd()));
     // The first box: nothing but looked at, until the second has come and gone;
     // the second: looked at, a click on the window, closed; then the first closed.
-    BoxEvents events(
+    TwoBoxes boxes(
+        w.hwnd(),
         [&](HWND box) {
-            seen.push_back(box);
-            if (seen.size() == 1) {
-                firstOwnsWhatComes = detail::BoxOwner() == box;
-                firstOwnedByWindow = GetWindow(box, GW_OWNER) == w.hwnd();
-            } else if (seen.size() == 2) {
-                olderDisabled = !IsWindowEnabled(seen[0]);
-                windowDisabled = !IsWindowEnabled(w.hwnd());
-                secondOwnedByFirst = GetWindow(box, GW_OWNER) == seen[0];
-                playerClick(w.hwnd(), middle);
-                clicksWhileOpen = int(clicked.size());
-                SendMessageW(box, WM_COMMAND, IDOK, 0);
-            }
+            firstOwnsWhatComes = detail::BoxOwner() == box;
+            firstOwnedByWindow = GetWindow(box, GW_OWNER) == w.hwnd();
         },
-        [&](HWND box) {
-            if (seen.size() == 2 && box == seen[1]) {
-                windowDisabledAfter = !IsWindowEnabled(w.hwnd());
-                olderEnabledAfter = IsWindowEnabled(seen[0]);
-                SendMessageW(seen[0], WM_COMMAND, IDOK, 0);
-            }
+        [&](HWND) {
+            playerClick(w.hwnd(), middle);
+            clicksWhileOpen = int(clicked.size());
         });
     // The deal fails: the first box, until both are closed. The button's own
     // click would take the focus, and with it activate the window: its command
@@ -1515,17 +1595,53 @@ TEST_CASE("a box opened while another is open keeps the older one and the window
     const HWND button = HwndOf(*f.Button1);
     SendMessageW(w.hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
     DestroyWindow(elsewhere);
-    REQUIRE(seen.size() == 2);
+    boxes.check(w.hwnd());
     CHECK(firstOwnedByWindow);
     CHECK(firstOwnsWhatComes);  // what the layer gives the system (Wine finds that owner by itself as well)
-    CHECK(secondOwnedByFirst);
-    CHECK(olderDisabled);
-    CHECK(windowDisabled);
     CHECK(clicksWhileOpen == 0);
-    CHECK(windowDisabledAfter);
-    CHECK(olderEnabledAfter);
-    CHECK(IsWindowEnabled(w.hwnd()));
     CHECK(clicked.empty());
+}
+
+// Whatever kind the open box is (the task dialog, the dialog of our own, the
+// system's message box, which no one is given the window of), a box opened
+// from its loop (a tick's failure) is owned by it, and the window stays out
+// of reach until the last box is closed.
+TEST_CASE("a box opened inside a box of any kind is owned by it; the window waits for the last") {
+    const struct {
+        const char* what;
+        std::function<void()> open;
+        const char* kind;  // of the first box
+    } rows[] = {
+        {"the task dialog", [] { ShowMessage(u"first"); }, "task"},
+        {"the dialog of our own",
+         [] {
+             detail::SetTaskDialogAllowed(false);
+             ShowMessage(u"first");
+             detail::SetTaskDialogAllowed(true);
+         },
+         "own"},
+        {"the system's message box", [] { ShowErrorBox(u"first"); }, "system"},
+    };
+    for (const auto& row : rows) {
+        INFO(std::string(row.what));
+        Window w;
+        std::string kind;
+        TTimer tick(nullptr);
+        tick.Interval = 1;
+        tick.OnTimer = [&](TObject*) {
+            tick.Enabled = false;
+            ShowErrorBox(u"second");
+        };
+        TwoBoxes boxes(w.hwnd(), [&](HWND box) {
+            kind = GetDlgItem(box, detail::kOwnBoxTextId) ? "own"
+                   : GetDlgItem(box, 0xFFFF)              ? "system"  // the message box's text
+                                                          : "task";
+            tick.Enabled = true;
+        });
+        row.open();
+        boxes.check(w.hwnd());
+        CHECK(kind == row.kind);
+    }
 }
 
 // A command that seems to come from a button but comes from a window that is
@@ -1677,8 +1793,8 @@ TEST_CASE("a screen reader finds the panel's caption, the twelve cards and the b
         CHECK(acc.description(id) == "empty");
         CHECK(acc.state(id) == 0);
         BSTR action = nullptr;
-        CHECK(acc->get_accDefaultAction(child(id), &action) == S_OK);
-        CHECK(take(action) == "Press");
+        CHECK(acc->get_accDefaultAction(child(id), &action) == S_FALSE);  // not in play before a deal
+        CHECK(action == nullptr);
         // Where it is on the screen, and found there.
         TImage* card = Cards[kNumbers[id - 2]];
         LONG x, y, cx, cy;
@@ -1754,7 +1870,7 @@ TEST_CASE("a screen reader finds the panel's caption, the twelve cards and the b
     REQUIRE(pumpUntil([&] { return !told.empty(); }, 5000));
     CHECK(ClickCount == 1);
     CHECK(FirstCard == w.form->Image7);
-    CHECK(acc.description(cardId(2, 2)) == "images (" + std::to_string(w.form->Image7->Tag) + ").bmp");
+    CHECK(acc.description(cardId(2, 2)) == "images (" + std::to_string(w.form->Image7->Tag) + ")");
     CHECK(told == std::vector<LONG>{cardId(2, 2)});
     UnhookWinEvent(hook);
     changes = nullptr;
@@ -1815,20 +1931,57 @@ TEST_CASE("a screen reader moves by rows and columns, and by reading order") {
     }
 }
 
-// Running out of memory while the window handles a message, or while it
-// answers a screen reader, raises nothing into the system: the window's
-// handling shows the error box, as an event handler's failure does, and a
-// reader's call is answered E_OUTOFMEMORY.
-TEST_CASE("running out of memory in a refit or in a screen reader's call raises nothing through the system") {
+// Running out of memory where the system calls the program (a window's
+// message, a late-bound call, a screen reader's call, a font enumeration)
+// raises nothing into the system: a window's handling shows the error box, as
+// an event handler's failure does; a client's call is answered E_OUTOFMEMORY;
+// what fails inside the system's enumeration is raised once it has returned.
+TEST_CASE("running out of memory where the system calls the program raises nothing into the system") {
     Window w;
-    BoxCloser boxes(w.hwnd());
-    failNextAllocation = true;
-    SendMessageW(w.hwnd(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
-    REQUIRE(!std::exchange(failNextAllocation, false));  // the refit allocated, and that failed
-    REQUIRE(boxes.seen.size() == 1);
-    CHECK(utf8(boxes.seen[0].message) == "Out of memory.");
-    checkCaptionWhole(*w.form->Button1, *w.form, true);  // the next refit is whole again
+    const HWND panel = HwndOf(*w.form->Panel1), button = HwndOf(*w.form->Button1);
+    // An exception that went through the system would come out of its call.
+    auto sent = [](const std::function<void()>& send) {
+        try {
+            send();
+            return std::string("returned");
+        } catch (const std::exception& e) {
+            return std::string("raised through the system: ") + e.what();
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void()> send;
+    } messages[] = {
+        {"the window's fonts refitted", [&] { SendMessageW(w.hwnd(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0); }},
+        {"the panel printed", [&] {
+             const Grab g(panel);  // WM_PRINTCLIENT
+         }},
+        {"the panel painted", [&] {
+             InvalidateRect(panel, nullptr, FALSE);
+             UpdateWindow(panel);  // WM_PAINT, now
+         }},
+        {"the button told of a new theme", [&] { SendMessageW(button, WM_THEMECHANGED, 0, 0); }},
+    };
+    for (const auto& m : messages) {
+        INFO(std::string(m.what));
+        BoxCloser boxes(w.hwnd());
+        failNextAllocation = true;
+        CHECK(sent(m.send) == "returned");
+        REQUIRE(!std::exchange(failNextAllocation, false));  // it allocated, and that failed
+        REQUIRE(boxes.seen.size() == 1);
+        CHECK(utf8(boxes.seen[0].message) == "Out of memory.");
+        CHECK(boxes.seen[0].hasIcon);
+    }
+    // Painted whole again, and the paint that failed was ended: nothing of
+    // the panel is left to paint.
+    CHECK(!GetUpdateRect(panel, nullptr, FALSE));
+    CHECK(Grab(panel).at(300, 0) == rgbOf(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    checkCaptionWhole(*w.form->Panel1, *w.form, true);
+    checkCaptionWhole(*w.form->Button1, *w.form, true);
+
     Reader acc(w.hwnd());
+    IDispatch* dispatch = nullptr;
+    REQUIRE(acc->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&dispatch)) == S_OK);
     const struct {
         const char* what;
         std::function<HRESULT()> call;
@@ -1841,18 +1994,82 @@ TEST_CASE("running out of memory in a refit or in a screen reader's call raises 
              const RECT r = windowRect(w.hwnd());
              return acc->accHitTest(r.left + 100, r.top + 200, &hit);
          }},
+        {"a card's name, bound late", [&] {
+             VARIANT argument = child(cardId(2, 3)), result{};
+             DISPPARAMS params{&argument, nullptr, 1, 0};
+             EXCEPINFO exception{};
+             const HRESULT r = dispatch->Invoke(DISPID_ACC_NAME, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                                                &params, &result, &exception, nullptr);
+             return r == DISP_E_EXCEPTION ? exception.scode : r;  // the call's own failure, as the dispatcher tells it
+         }},
     };
     for (const auto& c : calls) {
         INFO(std::string(c.what));
         failNextAllocation = true;
-        const HRESULT r = c.call();
+        HRESULT r = E_UNEXPECTED;
+        try {
+            r = c.call();
+        } catch (const std::exception& e) {
+            FAIL_CHECK("raised to the client: " << e.what());
+        }
         const bool allocated = !std::exchange(failNextAllocation, false);
         REQUIRE(allocated);
         CHECK(r == E_OUTOFMEMORY);
     }
+    dispatch->Release();
     LONG count = 0;
     CHECK(acc->get_accChildCount(&count) == S_OK);
     CHECK(count == 14);
+
+    // The system's enumeration of its fonts, where any of the allocations
+    // made while it runs (noting the faces, inside it) fails, one after the
+    // other: each time raised to the caller once the system has returned (or
+    // done without, as a sort does without its buffer), and no list kept of
+    // what had been enumerated, which the next ask makes whole.
+    TFont font;
+    font.Name = u"Nueva Std Cond";
+    font.Charset = BALTIC_CHARSET;  // enumerated by nothing else here
+    auto names = [](const std::vector<detail::Face>& faces) {
+        std::string all;
+        for (const detail::Face& f : faces)
+            all += utf8(f.family) + "; ";
+        return all;
+    };
+    std::vector<std::pair<int, std::string>> unraised;  // the allocation that failed, and what was answered
+    int failures = 0;
+    for (;; ++failures) {
+        allocationsBeforeFailure = failures;
+        std::string answered;
+        bool raised = false;
+        try {
+            answered = names(detail::Fonts().Unclassified(detail::FaceKind::CondensedSans, font));
+        } catch (const std::bad_alloc&) {
+            raised = true;
+        }
+        const bool reached = allocationsBeforeFailure < 0;
+        allocationsBeforeFailure = -1;
+        failNextAllocation = false;
+        if (!reached)
+            break;  // as many allocations as that: the enumeration went through
+        if (!raised)
+            unraised.push_back({failures, answered});
+    }
+    MESSAGE("the enumeration and what notes it allocated " << failures << " times");
+    CHECK(failures > 2);  // inside the enumeration too
+    const std::string whole = names(detail::Fonts().Unclassified(detail::FaceKind::CondensedSans, font));
+    for (const auto& [failed, answered] : unraised) {
+        INFO("allocation " << failed << " failed, and nothing was raised");
+        CHECK(answered == whole);
+    }
+    const auto listed = [&] {
+        std::size_t n = 0;
+        for (bool other : {false, true})
+            n += detail::Fonts().OfKind(detail::FaceKind::CondensedSans, font, other).size();
+        return n + detail::Fonts().Unclassified(detail::FaceKind::CondensedSans, font).size();
+    };
+    const std::size_t faces = listed();
+    MESSAGE(faces << " faces for text in the Baltic character set");
+    CHECK(faces > 0);
 }
 
 // A point lookup goes by the window under the point: the panel is a window of
@@ -2002,9 +2219,23 @@ TEST_CASE("a press through the screen reader returns at once; the box it opens c
     }
 }
 
+// UI Automation's answer for a part that is there and cannot be used now.
+constexpr HRESULT kNotEnabled = HRESULT(0x80040200);
+
+// What a screen reader's press of the form's child `id` answers: a card out of
+// play offers none; else, while a box is open, no part is enabled.
+std::string pressAnswer(LONG id, bool boxOpen) {
+    const std::vector<TControl*> children = AccessibleChildren(*Form1);
+    const auto* image = dynamic_cast<const TImage*>(children.at(std::size_t(id - 1)));
+    if (image && image->Tag == 0)
+        return std::to_string(DISP_E_MEMBERNOTFOUND);
+    return std::to_string(boxOpen ? kNotEnabled : S_OK);
+}
+
 // A press does nothing while a box is open, as a click does nothing then:
-// neither one asked while it is open (nor after it closes), nor one asked
-// before it opened that the box's own loop comes to.
+// neither one asked while it is open (nor after it closes), which the client
+// is told has failed, nor one asked before it opened that the box's own loop
+// comes to.
 TEST_CASE("a press through the screen reader does nothing while a box is open") {
     PictureSet pictures;
     const struct {
@@ -2044,13 +2275,151 @@ TEST_CASE("a press through the screen reader does nothing while a box is open") 
         ShowMessage(u"x");
         REQUIRE(boxes.seen.size() == 1);
         settle();  // and whatever was posted meanwhile
-        CHECK(result == S_OK);
+        CHECK(result == (row.askedWhileOpen ? kNotEnabled : S_OK));
         CHECK(ClickCount == 0);
         CHECK(FirstCard == nullptr);
         CHECK(newGames == 0);
         for (int n = 1; n <= 12; ++n)
             CHECK(Cards[n]->Tag == dealt[std::size_t(n - 1)]);
     }
+}
+
+// A screen reader acts while another window is active, as it usually is: the
+// button's press is the cards' own, posted to the form, and New Game deals
+// without activating the window or taking the keyboard or the mouse (a
+// BM_CLICK presses the button with the mouse, which does all three, and may
+// fail while the window is not active).
+TEST_CASE("a press of New Game through the screen reader deals, and takes neither the focus nor the mouse") {
+    PictureSet pictures;
+    Window w;
+    Reader acc(w.hwnd());
+    const HWND elsewhere = CreateWindowExW(0, L"Static", L"elsewhere", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                           nullptr, nullptr, nullptr);
+    ShowWindow(elsewhere, SW_SHOWNORMAL);
+    SetForegroundWindow(elsewhere);
+    REQUIRE(pumpUntil([&] { return GetActiveWindow() == elsewhere; }));
+    int newGames = 0;
+    const TNotifyEvent deal = w.form->Button1->OnClick;
+    w.form->Button1->OnClick = [&](TObject* s) {
+        ++newGames;
+        deal(s);
+    };
+    CHECK(acc->accDoDefaultAction(child(kButton)) == S_OK);
+    CHECK(newGames == 0);  // posted: nothing of it ran inside the call
+    settle();
+    CHECK(newGames == 1);
+    CHECK(Cards[1]->Tag != 0);
+    CHECK(GetActiveWindow() == elsewhere);
+    CHECK(GetFocus() != HwndOf(*w.form->Button1));
+    CHECK(GetCapture() == nullptr);
+    CHECK((SendMessageW(HwndOf(*w.form->Button1), BM_GETSTATE, 0, 0) & BST_PUSHED) == 0);
+    DestroyWindow(elsewhere);
+}
+
+// Late-bound clients (scripts, some screen readers' add-ons) call through
+// IDispatch and pass the child as they have it: a 16-bit number, a reference
+// to a variant, or not at all. Each method takes it as the system's own
+// objects do; a missing or empty child is the object itself.
+TEST_CASE("a late-bound client's child is taken however it is passed, by every method") {
+    Window w;
+    Reader acc(w.hwnd());
+    IDispatch* dispatch = nullptr;
+    REQUIRE(acc->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&dispatch)) == S_OK);
+    VARIANT i4 = child(cardId(1, 1)), self4 = child(CHILDID_SELF);
+    auto i2 = [](SHORT id) {
+        VARIANT v{};
+        v.vt = VT_I2;
+        v.iVal = id;
+        return v;
+    };
+    auto byReference = [](VARIANT* to) {
+        VARIANT v{};
+        v.vt = VT_BYREF | VT_VARIANT;
+        v.pvarVal = to;
+        return v;
+    };
+    VARIANT card2 = i2(SHORT(cardId(1, 1))), self2 = i2(CHILDID_SELF);
+    VARIANT missing{};
+    missing.vt = VT_ERROR;
+    missing.scode = DISP_E_PARAMNOTFOUND;
+    VARIANT empty{};  // VT_EMPTY
+    const struct {
+        const char* what;
+        std::vector<VARIANT> arguments;
+        const char* name;
+    } rows[] = {
+        {"a 32-bit number", {i4}, "row 1, card 1"},
+        {"a 32-bit number, the object itself", {self4}, "Form1"},
+        {"a 16-bit number", {card2}, "row 1, card 1"},
+        {"a 16-bit number, the object itself", {self2}, "Form1"},
+        {"a reference to a variant holding a 32-bit number", {byReference(&i4)}, "row 1, card 1"},
+        {"a reference to a variant holding a 16-bit number", {byReference(&card2)}, "row 1, card 1"},
+        {"left out", {}, "Form1"},
+        {"passed as missing", {missing}, "Form1"},
+        {"empty", {empty}, "Form1"},
+    };
+    for (const auto& row : rows) {
+        INFO(std::string(row.what));
+        std::vector<VARIANT> arguments = row.arguments;
+        DISPPARAMS params{arguments.data(), nullptr, UINT(arguments.size()), 0};
+        VARIANT result{};
+        EXCEPINFO exception{};
+        UINT wrong = 0;
+        REQUIRE(dispatch->Invoke(DISPID_ACC_NAME, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &params, &result,
+                                 &exception, &wrong) == S_OK);
+        REQUIRE(result.vt == VT_BSTR);
+        CHECK(take(result.bstrVal) == row.name);
+        // And called on the interface itself, as the system's dispatcher calls it.
+        if (!row.arguments.empty()) {
+            BSTR b = nullptr;
+            CHECK(acc->get_accName(row.arguments[0], &b) == S_OK);
+            CHECK(take(b) == row.name);
+        }
+    }
+    // What is none: a text, or an error other than a missing argument.
+    VARIANT text{};
+    text.vt = VT_BSTR;
+    VARIANT failure{};
+    failure.vt = VT_ERROR;
+    failure.scode = E_FAIL;
+    for (const VARIANT& v : {text, failure}) {
+        BSTR b = nullptr;
+        CHECK(acc->get_accName(v, &b) == E_INVALIDARG);
+    }
+    dispatch->Release();
+
+    // Every method that takes a child, given card 1 as a reference to a
+    // 16-bit number's variant.
+    VARIANT card = byReference(&card2);
+    BSTR b = nullptr;
+    VARIANT v{};
+    LONG x, y, cx, cy;
+    CHECK(acc->get_accDescription(card, &b) == S_OK);
+    CHECK(take(b) == "empty");
+    CHECK(acc->get_accRole(card, &v) == S_OK);
+    CHECK((v.vt == VT_I4 && v.lVal == ROLE_SYSTEM_GRAPHIC));
+    CHECK(acc->get_accState(card, &v) == S_OK);
+    CHECK(v.vt == VT_I4);
+    CHECK(acc->get_accValue(card, &b) == S_FALSE);
+    CHECK(acc->get_accHelp(card, &b) == S_FALSE);
+    CHECK(acc->get_accKeyboardShortcut(card, &b) == S_FALSE);
+    LONG topic = -1;
+    CHECK(acc->get_accHelpTopic(&b, card, &topic) == S_FALSE);
+    CHECK(acc->accLocation(&x, &y, &cx, &cy, card) == S_OK);
+    CHECK((cx == 121 && cy == 127));
+    CHECK(acc->accNavigate(NAVDIR_RIGHT, card, &v) == S_OK);
+    CHECK((v.vt == VT_I4 && v.lVal == cardId(1, 2)));
+    IDispatch* object = nullptr;
+    CHECK(acc->get_accChild(card, &object) == S_FALSE);  // a simple element
+    CHECK(acc->accSelect(SELFLAG_TAKEFOCUS, card) == S_FALSE);
+    PictureSet pictures;
+    w.form->Button1Click(w.form->Button1);
+    CHECK(acc->get_accDefaultAction(card, &b) == S_OK);  // in play now
+    CHECK(take(b) == "Press");
+    CHECK(acc->accDoDefaultAction(card) == S_OK);
+    settle();
+    CHECK(ClickCount == 1);
+    CHECK(FirstCard == w.form->Image1);
 }
 
 // What every client may count on: E_POINTER for a missing out-parameter, no
@@ -2060,8 +2429,8 @@ TEST_CASE("a press through the screen reader does nothing while a box is open") 
 TEST_CASE("null out-parameters, unknown children, late binding, and the objects let go with the form") {
     const int before = detail::LiveAccessibleObjects();
     auto w = std::make_unique<Window>();
-    Reader acc(w->hwnd());
-    IAccessible* a = acc.get();
+    auto acc = std::make_unique<Reader>(w->hwnd());
+    IAccessible* a = acc->get();
     const VARIANT self = child(CHILDID_SELF);
     const struct {
         const char* what;
@@ -2136,8 +2505,10 @@ TEST_CASE("null out-parameters, unknown children, late binding, and the objects 
     w.reset();
     LONG count = 0;
     CHECK(a->get_accChildCount(&count) == CO_E_OBJNOTCONNECTED);
-    CHECK(acc.window() == nullptr);
+    CHECK(acc->window() == nullptr);
     CHECK(detail::LiveAccessibleObjects() == before + 1);  // this one's, until it lets go
+    acc.reset();
+    CHECK(detail::LiveAccessibleObjects() == before);
 }
 
 // The real program, started by this process as a launcher starts it.
@@ -2198,6 +2569,14 @@ public:
             return 0;
         return LRESULT(answer);
     }
+    // The object it serves, as this process holds it.
+    IAccessible* object() const {
+        const LRESULT answer = askObject();
+        REQUIRE(answer > 0);
+        IAccessible* served = nullptr;
+        REQUIRE(SUCCEEDED(ObjectFromLresult(answer, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&served))));
+        return served;
+    }
 
 private:
     PROCESS_INFORMATION pi_{};
@@ -2205,46 +2584,71 @@ private:
 };
 
 // Run in a process of its own by the test below: a window that was never
-// activated, with this thread in the apartment the program's start-up enters
-// ("entered"), in it again after a run has left it ("again"), or in none
-// ("none").
+// activated, with the application initialised as the program's start-up does
+// it ("entered"), initialised again after a run has left the apartment
+// ("again"), not initialised ("none"), or with the thread already in the
+// multithreaded apartment ("multithreaded"). The apartment is entered at the
+// first question, not on the way to the first frame.
 TEST_CASE("a window never activated, in a process of its own" * doctest::skip(!std::getenv("MEMORYGAME_APARTMENT"))) {
     const std::string apartment = std::getenv("MEMORYGAME_APARTMENT");
     APTTYPE type{};
     APTTYPEQUALIFIER qualifier{};
-    if (apartment == "again") {
-        // Asked twice, it is entered once: a run (straight through, with no
-        // main form) leaves it; asked again, it is entered again.
-        Application->Initialize();
-        Application->Initialize();
-        REQUIRE(CoGetApartmentType(&type, &qualifier) == S_OK);
-        Application->Run();
-        CHECK(CoGetApartmentType(&type, &qualifier) == CO_E_NOTINITIALIZED);
-    }
-    if (apartment != "none")
-        Application->Initialize();
-    const HRESULT inOne = CoGetApartmentType(&type, &qualifier);
+    auto inApartment = [&] { return CoGetApartmentType(&type, &qualifier); };
     resetGameState();
     TForm1 form(nullptr);
     detail::ShowForm(form, SW_SHOWMINNOACTIVE);
     const HWND h = HwndOf(form);
     REQUIRE(IsIconic(h));
     REQUIRE(GetActiveWindow() != h);
-    const LRESULT answer = SendMessageW(h, WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT));
-    if (apartment != "none") {
-        CHECK(inOne == S_OK);
-        CHECK((type == APTTYPE_MAINSTA || type == APTTYPE_STA));
-        REQUIRE(answer > 0);
+    auto ask = [&] { return SendMessageW(h, WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT)); };
+    // What the system answers where the window serves nothing.
+    const LRESULT systemsOwn = DefWindowProcW(h, WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT));
+    auto take = [](LRESULT answer) {
         IAccessible* served = nullptr;
         REQUIRE(SUCCEEDED(ObjectFromLresult(answer, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&served))));
-        Reader acc(served);
+        return served;
+    };
+    if (apartment == "multithreaded")
+        REQUIRE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    if (apartment == "again") {
+        // Asked twice, it is entered once, at the first question; a run
+        // (straight through, with no main form) leaves it, and nothing is
+        // served until the application is initialised again.
+        Application->Initialize();
+        Application->Initialize();
+        CHECK(inApartment() == CO_E_NOTINITIALIZED);
+        const LRESULT first = ask();
+        REQUIRE(first > 0);
+        take(first)->Release();
+        CHECK(inApartment() == S_OK);
+        Application->Run();
+        CHECK(inApartment() == CO_E_NOTINITIALIZED);
+        CHECK(ask() == systemsOwn);
+    }
+    if (apartment != "none")
+        Application->Initialize();
+    if (apartment != "multithreaded")
+        CHECK(inApartment() == CO_E_NOTINITIALIZED);  // nothing of it on the way to the first frame
+    const LRESULT answer = ask();
+    if (apartment == "entered" || apartment == "again") {
+        REQUIRE(answer > 0);
+        REQUIRE(inApartment() == S_OK);
+        CHECK((type == APTTYPE_MAINSTA || type == APTTYPE_STA));
+        Reader acc(take(answer));
         CHECK(acc.name(kPanel) == "MEMORY GAME - JOGO DA MEMORIA");
         CHECK((acc.state(CHILDID_SELF) & STATE_SYSTEM_INVISIBLE) != 0);
     } else {
-        REQUIRE(inOne == CO_E_NOTINITIALIZED);
-        // The object cannot be served: the system's own answer, not the failure.
-        CHECK(answer == DefWindowProcW(h, WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT)));
+        // Not served: the system's own answer, not the failure. A thread in
+        // the multithreaded apartment would have the object called from
+        // other threads, which it is not made for.
+        CHECK(answer == systemsOwn);
         CHECK(answer >= 0);
+        if (apartment == "multithreaded") {
+            REQUIRE(inApartment() == S_OK);
+            CHECK(type == APTTYPE_MTA);
+        } else {
+            CHECK(inApartment() == CO_E_NOTINITIALIZED);
+        }
     }
 }
 
@@ -2253,7 +2657,7 @@ TEST_CASE("a window never activated, in a process of its own" * doctest::skip(!s
 TEST_CASE("a window that was never activated serves its object, in its process and to others" *
           doctest::skip(!std::getenv("MEMORYGAME_EXE"))) {
     ensureInitialized();
-    for (const wchar_t* apartment : {L"entered", L"again", L"none"}) {
+    for (const wchar_t* apartment : {L"entered", L"again", L"none", L"multithreaded"}) {
         INFO("in a process of its own, apartment " << utf8(std::wstring(apartment)));
         CHECK(runAlone(L"a window never activated*", L"MEMORYGAME_APARTMENT", apartment) == 0);
     }
@@ -2343,36 +2747,315 @@ TEST_CASE("a press from another process returns before the box it opens is close
     CHECK(game.close() == 0);
 }
 
-// Accessibility's libraries come from the system's folder: a file of the same
-// name beside the program is never loaded for one. Wine prefers its own
-// libraries; told to prefer files for a program (its per-program setting, for
-// a copy of the program under a name of its own), it searches as Windows does,
-// the program's folder first.
-TEST_CASE("a library planted beside the program is not taken for the system's" *
-          doctest::skip(!std::getenv("MEMORYGAME_EXE") || !std::getenv("MEMORYGAME_PLANTED_LIBRARY"))) {
+// A screen reader is another process, which hooks the game's events out of
+// context and reads the object each one names as it comes. A whole game,
+// played through its presses and learnt as a blind player learns it, is heard
+// card by card: the deal, each face, the two turned back (not the other cards
+// in play, which the tick also gives the back picture), a pair found
+// (unavailable, without a press, which does nothing if asked), the last pair
+// before the win box. Nothing is heard of a card that did not change.
+TEST_CASE("a screen reader in another process hears a whole game, of the cards that changed only" *
+          doctest::skip(!std::getenv("MEMORYGAME_EXE"))) {
+    ensureInitialized();
+    PictureSet pictures;
+    Program game(SW_SHOWNORMAL);
+    Reader acc(game.object());
+
+    struct Heard {
+        DWORD event;
+        LONG id;
+        std::string description, action;
+        LONG state;
+    };
+    static std::vector<Heard> heard;
+    static const Reader* reader = nullptr;
+    static HWND form = nullptr;
+    heard.clear();
+    reader = &acc;
+    form = game.form();
+    const HWINEVENTHOOK hook = SetWinEventHook(
+        EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_DEFACTIONCHANGE, nullptr,
+        [](HWINEVENTHOOK, DWORD event, HWND h, LONG object, LONG id, DWORD, DWORD) {
+            const bool card = id >= cardId(1, 1) && id <= cardId(3, 4);
+            if (h != form || object != OBJID_CLIENT || !card ||
+                (event != EVENT_OBJECT_STATECHANGE && event != EVENT_OBJECT_DESCRIPTIONCHANGE &&
+                 event != EVENT_OBJECT_DEFACTIONCHANGE))
+                return;
+            // Noted before it is read: events that come while a read waits
+            // are taken meanwhile, and come after this one.
+            const std::size_t at = heard.size();
+            heard.push_back({event, id, {}, {}, 0});
+            BSTR action = nullptr;
+            (*reader)->get_accDefaultAction(child(id), &action);
+            const std::string description = reader->description(id);
+            const LONG state = reader->state(id);
+            heard[at].description = description;
+            heard[at].action = take(action);
+            heard[at].state = state;
+        },
+        game.process(), 0, WINEVENT_OUTOFCONTEXT);
+    REQUIRE(hook);
+    // Everything the game told before now: it told it before it answers.
+    auto settled = [&] {
+        LONG count = 0;
+        acc->get_accChildCount(&count);
+        settle();
+    };
+    auto press = [&](LONG id) {
+        heard.clear();
+        REQUIRE(acc->accDoDefaultAction(child(id)) == S_OK);
+    };
+    auto heardOf = [&](LONG id, DWORD event) {
+        return std::count_if(heard.begin(), heard.end(), [&](const Heard& h) { return h.id == id && h.event == event; });
+    };
+    const std::string kPress = "Press";
+
+    // The deal: each card's description and its press, no state.
+    press(kButton);
+    REQUIRE(pumpUntil([&] { return heard.size() >= 24; }, 30000));
+    settled();
+    CHECK(heard.size() == 24);
+    for (LONG id = cardId(1, 1); id <= cardId(3, 4); ++id) {
+        INFO("child " << id);
+        CHECK(heardOf(id, EVENT_OBJECT_DESCRIPTIONCHANGE) == 1);
+        CHECK(heardOf(id, EVENT_OBJECT_DEFACTIONCHANGE) == 1);
+    }
+    for (const Heard& h : heard)
+        CHECK((h.description == "face down" && h.action == kPress && h.state == 0));
+
+    std::map<LONG, std::string> faces;  // as heard
+    std::set<LONG> found;
+    // A card turned: its one change, and what it showed then.
+    auto turn = [&](LONG id) {
+        INFO("turning child " << id);
+        press(id);
+        REQUIRE(pumpUntil([&] { return heardOf(id, EVENT_OBJECT_DESCRIPTIONCHANGE) > 0; }, 30000));
+        settled();
+        const Heard h = heard.front();
+        if (h.description.rfind("images (", 0) == 0)
+            faces[id] = h.description.substr(0, h.description.find(','));
+        return h;
+    };
+    auto faceUp = [&](const Heard& h) {
+        CHECK(heard.size() == 1);
+        CHECK(h.event == EVENT_OBJECT_DESCRIPTIONCHANGE);
+        CHECK((h.state == 0 && h.action == kPress));
+    };
+    auto paired = [&](LONG a, LONG b) {
+        INFO("the pair of children " << a << " and " << b);
+        REQUIRE(pumpUntil([&] { return heard.size() >= 6; }, 30000));
+        CHECK(heard.size() >= 6);
+        for (std::size_t i = 0; i < 6 && i < heard.size(); ++i) {
+            const Heard& h = heard[i];
+            CHECK((h.id == a || h.id == b));
+            CHECK(h.description == faces[a] + ", found");
+            CHECK((h.state & STATE_SYSTEM_UNAVAILABLE) != 0);
+            CHECK(h.action.empty());
+        }
+        for (LONG id : {a, b})
+            for (DWORD e : {EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_DEFACTIONCHANGE})
+                CHECK(std::count_if(heard.begin(), heard.begin() + std::min<std::ptrdiff_t>(6, heard.size()),
+                                    [&](const Heard& h) { return h.id == id && h.event == e; }) == 1);
+        found.insert(a);
+        found.insert(b);
+    };
+    auto partnerOf = [&](LONG id) -> LONG {
+        for (const auto& [other, face] : faces)
+            if (other != id && !found.count(other) && face == faces[id])
+                return other;
+        return 0;
+    };
+    auto unknown = [&](LONG after) -> LONG {
+        for (LONG id = after + 1; id <= cardId(3, 4); ++id)
+            if (!faces.count(id) && !found.count(id))
+                return id;
+        return 0;
+    };
+    bool foundOnePressed = false;
+    while (found.size() < 12) {
+        // A pair known from what was heard, else a card not seen yet.
+        LONG a = 0;
+        for (const auto& [id, face] : faces)
+            if (!found.count(id) && partnerOf(id)) {
+                a = id;
+                break;
+            }
+        if (!a)
+            a = unknown(cardId(1, 1) - 1);
+        REQUIRE(a);
+        faceUp(turn(a));  // a first pick stays up: its face is heard
+        REQUIRE(faces.count(a));
+        LONG b = partnerOf(a);
+        const bool known = b != 0;
+        if (!b)
+            b = unknown(a);
+        REQUIRE(b);
+        const bool last = found.size() == 10;
+        press(b);
+        if (known || (pumpUntil([&] { return !heard.empty(); }, 30000) && heard.front().description.find("found") != std::string::npos)) {
+            faces[b] = faces[a];
+            paired(b, a);
+            if (last) {
+                // The box comes after the pair is heard: then every card is unavailable.
+                REQUIRE(pumpUntil([&] { return heard.size() >= 18; }, 30000));
+                for (std::size_t i = 6; i < 18; ++i)
+                    CHECK(heard[i].event == EVENT_OBJECT_STATECHANGE);
+            } else if (!foundOnePressed) {
+                // A found card offers no press; asked for one all the same, it says so.
+                settled();
+                heard.clear();
+                CHECK(acc->accDoDefaultAction(child(a)) == DISP_E_MEMBERNOTFOUND);
+                settled();
+                CHECK(heard.empty());
+                foundOnePressed = true;
+            }
+            continue;
+        }
+        // A mismatch: its face (unless it was down again before it was read),
+        // then the tick turns back the two, and only they are heard.
+        REQUIRE(!heard.empty());
+        if (heard.front().description.rfind("images (", 0) == 0)
+            faces[b] = heard.front().description;
+        REQUIRE(pumpUntil([&] { return heardOf(a, EVENT_OBJECT_DESCRIPTIONCHANGE) == 1 && heardOf(b, EVENT_OBJECT_DESCRIPTIONCHANGE) == 2; }, 30000));
+        settled();
+        CHECK(heard.size() == 3);
+        for (const Heard& h : std::vector<Heard>(heard.begin() + 1, heard.end()))
+            CHECK((h.event == EVENT_OBJECT_DESCRIPTIONCHANGE && h.description == "face down" && h.action == kPress));
+    }
+    UnhookWinEvent(hook);
+    reader = nullptr;
+    // The win box, closed as its OK button closes it; then the game.
+    static std::pair<DWORD, HWND> box;
+    box = {game.process(), nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM) -> BOOL {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            wchar_t cls[16] = {};
+            GetClassNameW(h, cls, 16);
+            if (pid == box.first && lstrcmpW(cls, L"#32770") == 0 && IsWindowVisible(h))
+                box.second = h;
+            return !box.second;
+        },
+        0);
+    REQUIRE(box.second);
+    PostMessageW(box.second, WM_COMMAND, IDOK, 0);
+    CHECK(pumpUntil([&] { return !IsWindow(box.second); }, 30000));
+    CHECK(game.close() == 0);
+}
+
+// The libraries the program uses that are not among the system's known DLLs
+// (which the system always takes from its own folder) come from the system's
+// folder: a file of the same name beside the program (a Downloads folder) is
+// never loaded for one, at start-up (visual styles', which the common
+// controls load too) or when a screen reader first asks (accessibility's).
+// Wine prefers its own libraries; told to prefer files for a program (its
+// per-program DllOverrides, which WINEDLLOVERRIDES sets for a process Wine
+// starts from outside), it searches as Windows does, the program's folder
+// first.
+TEST_CASE("libraries planted beside the program are not taken for the system's" *
+          doctest::skip(!std::getenv("MEMORYGAME_EXE") || !std::getenv("MEMORYGAME_PLANTED"))) {
     ensureInitialized();
     wchar_t temp[MAX_PATH];
     REQUIRE(GetTempPathW(MAX_PATH, temp));
     const std::wstring folder = std::wstring(temp) + L"planted-" + std::to_wstring(GetCurrentProcessId());
-    REQUIRE(CreateDirectoryW(folder.c_str(), nullptr));
     const std::wstring name = L"planted-memorygame.exe", program = folder + L"\\" + name,
-                       library = folder + L"\\oleacc.dll",
                        settings = L"Software\\Wine\\AppDefaults\\" + name;
-    const std::string planted = std::getenv("MEMORYGAME_PLANTED_LIBRARY");
+    // Nothing of it left behind, whatever the test comes to.
+    const struct Cleaner {
+        std::wstring folder, settings;
+        ~Cleaner() {
+            RegDeleteTreeW(HKEY_CURRENT_USER, settings.c_str());
+            WIN32_FIND_DATAW found;
+            const HANDLE all = FindFirstFileW((folder + L"\\*").c_str(), &found);
+            for (BOOL more = all != INVALID_HANDLE_VALUE; more; more = FindNextFileW(all, &found))
+                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+            if (all != INVALID_HANDLE_VALUE)
+                FindClose(all);
+            RemoveDirectoryW(folder.c_str());
+        }
+    } cleaner{folder, settings};
+    REQUIRE((CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS));
+    const std::string planted = std::getenv("MEMORYGAME_PLANTED");
+    const std::wstring from(planted.begin(), planted.end());
     REQUIRE(CopyFileW(Program::exe().c_str(), program.c_str(), FALSE));
-    REQUIRE(CopyFileW(std::wstring(planted.begin(), planted.end()).c_str(), library.c_str(), FALSE));
+    const wchar_t* const libraries[] = {L"uxtheme", L"oleacc"};
+    for (const wchar_t* library : libraries)
+        REQUIRE(CopyFileW((from + L"\\" + library + L"\\" + library + L".dll").c_str(),
+                          (folder + L"\\" + library + L".dll").c_str(), FALSE));
     const wchar_t files[] = L"native,builtin";
-    REQUIRE(RegSetKeyValueW(HKEY_CURRENT_USER, (settings + L"\\DllOverrides").c_str(), L"oleacc", REG_SZ, files,
-                            sizeof files) == ERROR_SUCCESS);
+    for (const wchar_t* library : libraries)
+        REQUIRE(RegSetKeyValueW(HKEY_CURRENT_USER, (settings + L"\\DllOverrides").c_str(), library, REG_SZ, files,
+                                sizeof files) == ERROR_SUCCESS);
     {
         Program game(SW_SHOWNORMAL, program);
         CHECK(game.askObject() > 0);  // served, by the system's library
         CHECK(game.close() == 0);
     }
-    RegDeleteTreeW(HKEY_CURRENT_USER, settings.c_str());
-    DeleteFileW(program.c_str());
-    DeleteFileW(library.c_str());
-    RemoveDirectoryW(folder.c_str());
+    for (const wchar_t* library : libraries) {
+        INFO(utf8(std::wstring(library)) << ".dll");
+        CHECK(GetFileAttributesW((folder + L"\\" + library + L".dll.loaded").c_str()) == INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+// The program file imports only the system's known DLLs, which the system
+// loads from its own folder whatever lies beside the program; every other
+// library it uses is loaded at run time from the system's folder. These are
+// known on every Windows from 7 to 11; the system's own loader, ntdll, is
+// always its own.
+TEST_CASE("the program file imports only the system's known DLLs" * doctest::skip(!std::getenv("MEMORYGAME_EXE"))) {
+    std::ifstream in(utf8(Program::exe()), std::ios::binary);
+    const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto at = [&](std::size_t offset, std::size_t size) {
+        REQUIRE(offset + size <= file.size());
+        return file.data() + offset;
+    };
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, at(0, sizeof dos), sizeof dos);
+    REQUIRE(dos.e_magic == IMAGE_DOS_SIGNATURE);
+    IMAGE_NT_HEADERS64 nt;
+    std::memcpy(&nt, at(std::size_t(dos.e_lfanew), sizeof nt), sizeof nt);
+    REQUIRE(nt.Signature == IMAGE_NT_SIGNATURE);
+    REQUIRE(nt.OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC);
+    std::vector<IMAGE_SECTION_HEADER> sections(nt.FileHeader.NumberOfSections);
+    const std::size_t table = std::size_t(dos.e_lfanew) + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
+                              nt.FileHeader.SizeOfOptionalHeader;
+    std::memcpy(sections.data(), at(table, sections.size() * sizeof sections[0]), sections.size() * sizeof sections[0]);
+    // Where an address of the loaded image lies in the file.
+    auto fileOffset = [&](DWORD rva) -> std::size_t {
+        for (const IMAGE_SECTION_HEADER& s : sections)
+            if (rva >= s.VirtualAddress && rva < s.VirtualAddress + std::max(s.Misc.VirtualSize, s.SizeOfRawData))
+                return rva - s.VirtualAddress + s.PointerToRawData;
+        FAIL("an address outside every section: " << rva);
+        return 0;
+    };
+    std::vector<std::string> imported;
+    const IMAGE_DATA_DIRECTORY& imports = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    REQUIRE(imports.VirtualAddress != 0);
+    for (std::size_t d = fileOffset(imports.VirtualAddress);; d += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        IMAGE_IMPORT_DESCRIPTOR descriptor;
+        std::memcpy(&descriptor, at(d, sizeof descriptor), sizeof descriptor);
+        if (!descriptor.Name)
+            break;
+        std::string name(at(fileOffset(descriptor.Name), 1));
+        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return char(std::tolower(c)); });
+        imported.push_back(name);
+    }
+    const std::vector<std::string> known = {
+        "advapi32.dll", "clbcatq.dll", "comdlg32.dll", "difxapi.dll", "gdi32.dll",   "imagehlp.dll",
+        "imm32.dll",    "kernel32.dll", "msctf.dll",  "msvcrt.dll",  "normaliz.dll", "nsi.dll",
+        "ntdll.dll",    "ole32.dll",   "oleaut32.dll", "psapi.dll", "rpcrt4.dll",  "sechost.dll",
+        "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll",  "wldap32.dll", "ws2_32.dll",
+    };
+    std::string all;
+    for (const std::string& name : imported)
+        all += name + " ";
+    MESSAGE("the program file imports " << all);
+    CHECK(!imported.empty());
+    for (const std::string& name : imported) {
+        INFO(name << " is not one of the system's known DLLs: a file of that name beside the program is loaded for it");
+        CHECK(std::find(known.begin(), known.end(), name) != known.end());
+    }
 }
 
 TEST_CASE("a failure in a handler shows the error box; the loop goes on") {
@@ -2526,6 +3209,10 @@ TEST_CASE("the layout follows the screen's density" * doctest::skip(!std::getenv
     DeleteObject(designed);
     MESSAGE(dpi << " dpi: the window font (" << utf8(detail::FaceOf(f.Native().font)) << ") is " << M
                 << " pixels high, " << D << " at 96 dpi");
+    // A stand-in as high as the layout's own face (13 pixels) could not tell
+    // the measured ratio from one taken for Tahoma.
+    if (dpi != 96)
+        REQUIRE_MESSAGE(D != 13, "the window font's face measures as Tahoma does: run it on another (tests/fontset.sh)");
     CHECK(std::abs(double(M) / D - dpi / 96.0) < 0.1);
     auto s = [&](int v) { return MulDiv(v, M, D); };
     for (const Designed& d : designedRects(f)) {
@@ -2886,6 +3573,375 @@ TEST_CASE("the game's rules, as both back ends run them") {
 
 TEST_CASE("a soak of random clicks, deals and ticks") {
     runRule([](rules::Board& b) { rules::soak(b, 3000); });
+}
+
+// ---- a random walk of what the system sends ----------------------------------
+
+// A line over a pipe, each way.
+bool writeLine(HANDLE pipe, const std::string& line) {
+    const std::string l = line + "\n";
+    DWORD done = 0;
+    return WriteFile(pipe, l.data(), DWORD(l.size()), &done, nullptr) && done == l.size();
+}
+// Reads what has come so far; a whole line, once there is one.
+bool readLine(HANDLE pipe, std::string& pending, std::string& line, bool wait) {
+    for (;;) {
+        if (const auto end = pending.find('\n'); end != std::string::npos) {
+            line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            return true;
+        }
+        DWORD ready = 0;
+        if (!wait && (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &ready, nullptr) || ready == 0))
+            return false;
+        char buffer[256];
+        DWORD got = 0;
+        if (!ReadFile(pipe, buffer, wait ? sizeof buffer : std::min<DWORD>(ready, sizeof buffer), &got, nullptr) || !got)
+            return false;
+        pending.append(buffer, got);
+    }
+}
+
+// What the walk's screen reader answers a reading with, and what it was told.
+std::string readingOf(IAccessible* acc) {
+    LONG count = 0;
+    if (acc->get_accChildCount(&count) != S_OK)
+        return "no child count";
+    std::string all = std::to_string(count);
+    for (LONG id = CHILDID_SELF; id <= count; ++id) {
+        BSTR b = nullptr;
+        VARIANT state{};
+        if (acc->get_accName(child(id), &b) != S_OK || acc->get_accState(child(id), &state) != S_OK)
+            return "no answer for child " + std::to_string(id);
+        const std::string name = take(b);
+        if (id == CHILDID_SELF || id == cardId(1, 1) || id == kButton)
+            all += "|" + name;
+    }
+    VARIANT next{};
+    if (acc->accNavigate(NAVDIR_NEXT, child(cardId(1, 1)), &next) != S_OK || next.vt != VT_I4)
+        return "no navigation";
+    return all + "|next " + std::to_string(next.lVal);
+}
+const std::string kReading = "14|Form1|row 1, card 1|New Game|next 3";
+
+// Run by the walk below as its screen reader, in a process of its own: it
+// takes the window's object as a screen reader does, reads or presses as it
+// is told, one line at a time, and answers each.
+TEST_CASE("a screen reader in a process of its own" * doctest::skip(!std::getenv("MEMORYGAME_READER"))) {
+    unsigned long long window = 0, in = 0, out = 0;
+    REQUIRE(std::sscanf(std::getenv("MEMORYGAME_READER"), "%llu %llu %llu", &window, &in, &out) == 3);
+    const auto input = reinterpret_cast<HANDLE>(in), output = reinterpret_cast<HANDLE>(out);
+    REQUIRE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+        DWORD_PTR answer = 0;
+        REQUIRE(SendMessageTimeoutW(reinterpret_cast<HWND>(window), WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT),
+                                    SMTO_ABORTIFHUNG, 30000, &answer));
+        IAccessible* served = nullptr;
+        REQUIRE(SUCCEEDED(ObjectFromLresult(LRESULT(answer), __uuidof(IAccessible), 0, reinterpret_cast<void**>(&served))));
+        Reader acc(served);
+        REQUIRE(writeLine(output, "ready"));
+        std::string pending, command;
+        while (readLine(input, pending, command, true) && command != "quit") {
+            if (command == "read")
+                writeLine(output, readingOf(acc.get()));
+            else if (command.rfind("press ", 0) == 0)
+                writeLine(output, std::to_string(acc->accDoDefaultAction(child(std::stol(command.substr(6))))));
+            else
+                writeLine(output, "what is " + command);
+        }
+    }
+    CoUninitialize();
+}
+
+// The walk's screen reader, another process, told what to do and waited for
+// with the loop running: its calls come into this thread's apartment.
+class OtherReader {
+public:
+    explicit OtherReader(HWND window) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE theirIn = nullptr, theirOut = nullptr;
+        REQUIRE(CreatePipe(&theirIn, &toThem_, &inherited, 0));
+        REQUIRE(CreatePipe(&fromThem_, &theirOut, &inherited, 0));
+        SetHandleInformation(toThem_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(fromThem_, HANDLE_FLAG_INHERIT, 0);
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring line = L"\"" + std::wstring(self) + L"\" \"--test-case=a screen reader in a process of its own\"";
+        const std::wstring told = std::to_wstring(reinterpret_cast<unsigned long long>(window)) + L" " +
+                                  std::to_wstring(reinterpret_cast<unsigned long long>(theirIn)) + L" " +
+                                  std::to_wstring(reinterpret_cast<unsigned long long>(theirOut));
+        SetEnvironmentVariableW(L"MEMORYGAME_READER", told.c_str());
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_);
+        SetEnvironmentVariableW(L"MEMORYGAME_READER", nullptr);
+        CloseHandle(theirIn);
+        CloseHandle(theirOut);
+        REQUIRE(started);
+        REQUIRE(answer() == "ready");
+    }
+    ~OtherReader() {
+        writeLine(toThem_, "quit");
+        if (!pumpUntil([&] { return WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0; }, 30000))
+            TerminateProcess(pi_.hProcess, 1);
+        DWORD code = 1;
+        GetExitCodeProcess(pi_.hProcess, &code);
+        CHECK_MESSAGE(code == 0, "the screen reader's process ended with " << code);
+        for (HANDLE h : {toThem_, fromThem_, pi_.hThread, pi_.hProcess})
+            CloseHandle(h);
+    }
+    OtherReader(const OtherReader&) = delete;
+    OtherReader& operator=(const OtherReader&) = delete;
+    bool alive() const { return WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
+    std::string ask(const std::string& command) { return writeLine(toThem_, command) ? answer() : "(not told)"; }
+
+private:
+    std::string answer() {
+        std::string line = "(no answer)";
+        pumpUntil([&] { return readLine(fromThem_, pending_, line, false) || !alive(); }, 30000);
+        return line;
+    }
+    HANDLE toThem_ = nullptr, fromThem_ = nullptr;
+    PROCESS_INFORMATION pi_{};
+    std::string pending_;
+};
+
+// Handles what is queued until nothing is (a bound that fails: a program
+// that keeps itself busy), with nothing left to paint.
+bool idle(HWND form) {
+    for (int handled = 0; handled < 10000; ++handled) {
+        MSG msg;
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            bool painted = !GetUpdateRect(form, nullptr, FALSE);
+            for (HWND c = GetWindow(form, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                painted = painted && !GetUpdateRect(c, nullptr, FALSE);
+            return painted;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return false;
+}
+
+// One walk: a seeded, bounded sequence of what the system does to the running
+// program (its work area changed and told, its colours and theme, minimize,
+// maximize and restore, clicks and keys, a screen reader's calls from another
+// process, boxes opened by a failing deal (with some of the same while it is
+// open) or by a win, and closed), and after each step: alive, no box that the
+// step did not cause, placed by the rule (its restored place is the last work
+// area it was given), and idle. A failure tells the seed and the steps.
+void walk(std::uint32_t seed, int steps) {
+    PictureSet pictures;
+    Window w;
+    TForm1& f = *w.form;
+    const HWND form = w.hwnd();
+    const RECT home = workArea();
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    std::mt19937 random(seed);
+    auto pick = [&](std::size_t n) { return std::size_t(random() % n); };
+    std::string told = "seed " + std::to_string(seed) + ":";
+    INFO(told);
+    OtherReader reader(form);
+    RECT placedOn = home;  // the window's place when it is neither maximized nor minimized
+    std::unique_ptr<SystemColour> colour;
+    int expectedErrors = 0;
+    std::function<void(HWND)> whileOpen;
+    BoxCloser boxes(form, [&](HWND box) {
+        if (whileOpen)
+            whileOpen(box);
+    });
+
+    auto setArea = [&](const RECT& r) {
+        REQUIRE(SystemParametersInfoW(SPI_SETWORKAREA, 0, const_cast<RECT*>(&r), 0));
+        SendMessageW(form, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+        placedOn = r;
+    };
+    const RECT areas[] = {home,
+                          {home.left, home.top + 30, home.right, home.bottom},
+                          {home.left, home.top, home.right, home.bottom - 40},
+                          {home.left + 60, home.top, home.right, home.bottom},
+                          {home.left, home.top + 20, home.right - 50, home.bottom - 20}};
+    const COLORREF faces[] = {face, RGB(0x99, 0x33, 0x66), RGB(0x33, 0x99, 0x66)};
+    auto setColour = [&](COLORREF c) {
+        colour.reset();
+        if (c != face)
+            colour = std::make_unique<SystemColour>(COLOR_BTNFACE, c);
+    };
+    // What may be done whether or not a box is open: a work area, a colour, a
+    // reading, a press (which fails while a box is open). Says what it did.
+    auto change = [&](std::size_t what, bool boxOpen) -> std::string {
+        switch (what) {
+        case 0: {
+            const std::size_t a = pick(std::size(areas));
+            setArea(areas[a]);
+            return "work area " + std::to_string(a);
+        }
+        case 1: {
+            const std::size_t c = pick(std::size(faces));
+            setColour(faces[c]);
+            return "colour " + std::to_string(c);
+        }
+        case 2:
+            CHECK(reader.ask("read") == kReading);
+            return "read";
+        default: {
+            const LONG id = LONG(2 + pick(13));
+            CHECK(reader.ask("press " + std::to_string(id)) == pressAnswer(id, boxOpen));
+            return "press " + std::to_string(id);
+        }
+        }
+    };
+    auto whileABoxIsOpen = [&](std::string& step) {
+        const std::string done = change(pick(4), true);
+        step += ' ';
+        step += done;
+    };
+    auto playPair = [&] {
+        for (int n = 1; n <= 12; ++n)
+            if (Cards[n]->Tag != 0) {
+                TImage* a = ClickCount % 2 ? FirstCard : Cards[n];
+                if (!(ClickCount % 2))
+                    click(a);
+                if (TImage* b = rules::cardWith(a->Tag, a))
+                    click(b);
+                return;
+            }
+    };
+
+    for (int i = 0; i < steps; ++i) {
+        const std::size_t before = boxes.seen.size();
+        const int matchesBefore = MatchCount;
+        expectedErrors = 0;
+        const bool shown = !IsIconic(form);
+        std::string step;
+        const std::size_t kind = pick(14);
+        switch (kind) {
+        case 0:
+        case 1:
+            step = change(kind, false);
+            break;
+        case 2:
+            step = "theme";
+            SendMessageW(form, WM_THEMECHANGED, 0, 0);
+            SendMessageW(HwndOf(*f.Button1), WM_THEMECHANGED, 0, 0);
+            break;
+        case 3:
+        case 4:
+        case 5: {
+            // As the title bar's buttons and the taskbar ask for them.
+            const std::pair<WPARAM, const char*> commands[] = {
+                {SC_MINIMIZE, "minimize"}, {SC_MAXIMIZE, "maximize"}, {SC_RESTORE, "restore"}};
+            const auto& [command, what] = commands[pick(3)];
+            step = what;
+            SendMessageW(form, WM_SYSCOMMAND, command, 0);
+            break;
+        }
+        case 6:
+            if (!shown) {
+                step = "(no click while minimized)";
+                break;
+            }
+            step = "click card " + std::to_string(1 + pick(12));
+            click(Cards[std::stoi(step.substr(11))]);
+            break;
+        case 7: {
+            const WPARAM keys[] = {VK_RETURN, VK_SPACE, VK_ESCAPE, VK_TAB};
+            const WPARAM k = keys[pick(4)];
+            if (!shown || GetActiveWindow() != form) {
+                step = "(no key while minimized or inactive)";
+                break;
+            }
+            step = "key " + std::to_string(k);
+            key(form, k);
+            break;
+        }
+        case 8:
+        case 9:
+            step = change(kind - 6, false);
+            break;
+        case 10: {
+            step = "a deal fails, and while its box is open:";
+            DeleteFileW(PictureSet::path(L"imagem.bmp").c_str());
+            const std::size_t nested = pick(3);
+            whileOpen = [&](HWND) {
+                for (std::size_t n = 0; n < nested; ++n)
+                    whileABoxIsOpen(step);
+            };
+            expectedErrors = 1;
+            // New Game's command, as the button sends it.
+            const HWND button = HwndOf(*f.Button1);
+            SendMessageW(form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+            whileOpen = nullptr;
+            PictureSet::write(PictureSet::path(L"imagem.bmp"), bmpfile::flat(PictureSet::kBack));
+            break;
+        }
+        case 11:
+            step = "a pair found";
+            if (shown)
+                playPair();
+            break;
+        case 12:
+            step = "the game played to its end";
+            for (int pairs = 0; shown && pairs < 6 && MatchCount < 6; ++pairs)
+                playPair();
+            break;
+        default:
+            step = "the turn-back's tick";
+            CHECK(pumpUntil([&] { return !f.Timer1->Enabled; }, 3000));
+        }
+        told += "\n  " + std::to_string(i) + ": " + step;
+        // Once the window manager has done what it was asked.
+        windowManagerCaughtUp();
+        INFO("after step " << i);
+        CHECK(IsWindow(form));
+        CHECK(IsWindowVisible(form));
+        CHECK(reader.alive());
+        // No box that the step did not cause.
+        int errors = 0, wins = 0;
+        for (std::size_t b = before; b < boxes.seen.size(); ++b) {
+            const BoxSeen& box = boxes.seen[b];
+            if (box.hasIcon && box.message.rfind(L"Cannot open file \"C:\\imagens\\imagem.bmp\".", 0) == 0)
+                ++errors;
+            else if (box.message == L"PARAB\u00C9NS, vc venceu!!!!")
+                ++wins;
+            else
+                FAIL_CHECK("a box no step causes: " << utf8(box.message));
+        }
+        CHECK(errors == expectedErrors);
+        CHECK(wins == (matchesBefore < 6 && MatchCount == 6 ? 1 : 0));
+        CHECK(IsWindowEnabled(form));
+        // Placed by the rule.
+        WINDOWPLACEMENT wp{};
+        wp.length = sizeof wp;
+        GetWindowPlacement(form, &wp);
+        MONITORINFO primary{};
+        primary.cbSize = sizeof primary;
+        GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary);
+        RECT restored = wp.rcNormalPosition;  // in workspace coordinates
+        OffsetRect(&restored, primary.rcWork.left - primary.rcMonitor.left, primary.rcWork.top - primary.rcMonitor.top);
+        if (!IsIconic(form) && !IsZoomed(form))
+            CHECK(str(windowRect(form)) == str(placedOn));
+        else
+            CHECK(str(restored) == str(placedOn));
+        CHECK(idle(form));
+    }
+    MESSAGE("seed " << seed << ": " << steps << " steps, " << boxes.seen.size() << " boxes opened and closed");
+    // Left as the walk found it.
+    colour.reset();
+    SystemParametersInfoW(SPI_SETWORKAREA, 0, const_cast<RECT*>(&home), 0);
+    SendMessageW(form, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+}
+
+TEST_CASE("a random walk of what the system sends to the running program") {
+    // MEMORYGAME_WALK_SEED and MEMORYGAME_WALK_STEPS walk another way.
+    std::vector<std::uint32_t> seeds = {1, 2, 3};
+    int steps = 30;
+    if (const char* s = std::getenv("MEMORYGAME_WALK_SEED"))
+        seeds = {std::uint32_t(std::strtoul(s, nullptr, 10))};
+    if (const char* s = std::getenv("MEMORYGAME_WALK_STEPS"))
+        steps = std::atoi(s);
+    for (std::uint32_t seed : seeds)
+        walk(seed, steps);
 }
 
 TEST_CASE("the program file's resources: version, manifest, MAINICON" * doctest::skip(!std::getenv("MEMORYGAME_EXE"))) {
