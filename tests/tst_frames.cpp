@@ -664,21 +664,36 @@ private slots:
         QVERIFY(d.settlesAt(d.area));
     }
 
-    // Qt may make a new native window for the same widget: that one is
-    // placed and followed as the first was.
+    // Qt may make a new native window for the same widget, or a new window
+    // (which may stand where the first stood in memory): that one is placed
+    // and followed as the first was, its frame asked for before it is mapped.
+    void aNewNativeWindowIsFollowed_data() {
+        QTest::addColumn<bool>("newWindow");
+        QTest::newRow("a new native window") << false;
+        QTest::newRow("a new window") << true;
+    }
     void aNewNativeWindowIsFollowed() {
+        QFETCH(bool, newWindow);
         Desk d;
         d.form.Show();
         QVERIFY(d.settlesAt(d.area));
         const xcb_window_t first = native(d.w);
 
         d.w->hide();
-        d.w->windowHandle()->destroy();
+        if (newWindow) {
+            struct Open : QWidget {
+                using QWidget::destroy;
+            };
+            (d.w->*&Open::destroy)(true, true);
+        } else {
+            d.w->windowHandle()->destroy();
+        }
         d.frame = QMargins(5, 30, 5, 8);
         d.wm.frame = d.frame;
         d.form.Show();
         QVERIFY(native(d.w) != first);
         QVERIFY(d.settlesAt(d.area));
+        QVERIFY(d.wm.askedForItsFrameFirst(native(d.w)));
     }
 
     // The work area changes by as little as a pixel of the X server's: placed

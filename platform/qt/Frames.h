@@ -10,6 +10,7 @@
 
 #include <QMargins>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 
 #include <cstdint>
@@ -115,8 +116,8 @@ private:
     Goal goal_;
     bool settled_ = true;
     bool queued_ = false;
-    bool showing_ = false;         // started as it is being shown: placed once Qt has shown its window
-    QObject* filtered_ = nullptr;  // the window whose showing is watched
+    bool showing_ = false;        // started as it is being shown: placed once Qt has shown its window
+    QPointer<QObject> filtered_;  // the window whose showing is watched (Qt may delete it, and make another)
     int placings_ = 0;
     int startedAt_ = 0;  // the round trips counted when it was started
     bool restartQueued_ = false;
