@@ -21,6 +21,7 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -339,9 +340,8 @@ public:
         for (const Monitor& m : monitors())
             if (!m.ofOutputs)
                 xtool({"monitor", m.name, "none"});
-        if (rootSize() != size_ || std::none_of(monitors().begin(), monitors().end(), [](const Monitor& m) {
-                return m.ofOutputs;
-            }))
+        const std::vector<Monitor> left = monitors();
+        if (rootSize() != size_ || std::none_of(left.begin(), left.end(), [](const Monitor& m) { return m.ofOutputs; }))
             xtool({"outputs", "on", QString::number(size_.width()), QString::number(size_.height())});
         for (const Monitor& m : before_)
             if (!m.ofOutputs)
