@@ -436,16 +436,22 @@ workarea)
   expect() {
     if [ "$desktop_wm" = mutter ] && [ $px != 0 ]; then "$xtool" workarea; else echo "$*"; fi
   }
-  covers() {  # what, x y w h: the outer rectangle there, and there still a while later
-    local what=$1 at later
+  covers() {  # what, x y w h: the outer rectangle where expected, and there still a while later
+    local what=$1 want at later i=0
     shift
-    if ! at=$("$xtool" until-frame "$win" "$@" 20); then
-      fail "$what: the window is at $at, not $*"
-      return
-    fi
+    # Read again while it is waited for: mutter says its work area a moment
+    # after it has taken a dock in or let it go.
+    want=$(expect "$@")
+    # shellcheck disable=SC2086
+    until at=$("$xtool" until-frame "$win" $want 1); do
+      i=$((i + 1))
+      [ $i -lt 20 ] || { fail "$what: the window is at $at, not $want"; return; }
+      want=$(expect "$@")
+    done
     sleep 1  # a while in which nothing may move it
     later=$("$xtool" steady "$win" 5)
-    [ "$later" = "$*" ] && pass "$what: the window covers $*" || fail "$what: at $*, then at $later"
+    want=$(expect "$@")
+    [ "$later" = "$want" ] && pass "$what: the window covers $want" || fail "$what: at $at, then at $later (expected $want)"
   }
   dock() {  # file, xtool strut's arguments: until the window manager manages it
     local file=$1
@@ -458,16 +464,16 @@ workarea)
     "$xtool" listed "$(cat "$dir/$file")" yes 10 || fail "$desktop_wm did not take the dock $*"
   }
   start_game
-  covers "shown" $(expect $px 0 1024 768)
+  covers "shown" $px 0 1024 768
   if [ $px != 0 ]; then
     dock left_top top 40 1024x768+0+0
-    covers "a dock on the other monitor's top edge" $(expect $px 0 1024 768)
+    covers "a dock on the other monitor's top edge" $px 0 1024 768
   fi
   dock inner left 40 1024x768+$px+0
-  covers "a dock on the primary's inner (left) edge" $(expect $((px + 40)) 0 984 768)
+  covers "a dock on the primary's inner (left) edge" $((px + 40)) 0 984 768
   kill "$inner_pid"
   "$xtool" listed "$(cat "$dir/inner")" no 10 || fail "the dock on the inner edge did not go"
-  covers "that dock gone" $(expect $px 0 1024 768)
+  covers "that dock gone" $px 0 1024 768
   # A dock at the bottom of the primary on the second desktop only; the
   # player takes the game along to that desktop, and back.
   dock second bottom 30 1024x768+$px+0 1
@@ -480,15 +486,15 @@ workarea)
     echo "note: $desktop_wm put that dock on desktop $on"
     first="$px 0 1024 738"
   fi
-  covers "a dock on the second desktop, seen from the first" $(expect $first)
+  covers "a dock on the second desktop, seen from the first" $first
   switch() {  # to that desktop, the game with it
     "$xtool" on-desktop "$win" "$1"
     "$xtool" desktop "$1" 10 || fail "$desktop_wm did not switch to desktop $1"
   }
   switch 1
-  covers "on the second desktop" $(expect $px 0 1024 738)
+  covers "on the second desktop" $px 0 1024 738
   switch 0
-  covers "back on the first" $(expect $first)
+  covers "back on the first" $first
   "$xtool" close "$win"
   end_of_game; no_crash "closed" $? 0
   ;;
