@@ -527,8 +527,8 @@ private slots:
     void nothingToWaitFor() {
         QFETCH(int, desktop);
         Wm other(false);
-        if (desktop == 1)
-            other.announce({"_NET_FRAME_EXTENTS"}, true);
+        if (desktop == 1)  // what it said it does it no longer does: no struts kept out, no frame told
+            other.announce({"_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_WM_STRUT_PARTIAL"}, true);
         else if (desktop == 2)
             other.announce({});
         const QRect area = primaryMonitor().adjusted(0, 20, 0, -30);

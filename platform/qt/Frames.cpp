@@ -108,16 +108,12 @@ public:
         Sighting sighting;
         sighting.client = QRect(t->dst_x, t->dst_y, g->width, g->height);
         sighting.exposed = window->windowHandle() && window->windowHandle()->isExposed();
-        // A window manager runs when the window it names names itself too (one
-        // that has gone leaves its name on the root behind). One named for the
-        // first time is taken to run until the next look tells: nothing settles
-        // on a first look, which comes before the window is shown.
+        // A window manager named for the first time is taken to run until the
+        // next look tells: nothing settles on a first look, which comes before
+        // the window is shown.
         const std::vector<std::uint32_t> wm = xcb::values(w.get(), XCB_ATOM_WINDOW);
-        bool managed = !wm.empty();
-        if (managed && wm[0] == known) {
-            const std::vector<std::uint32_t> self = xcb::values(k.get(), XCB_ATOM_WINDOW);
-            managed = !self.empty() && self[0] == known;
-        }
+        const bool managed =
+            !wm.empty() && (wm[0] != known || xcb::namesItself(wm, xcb::values(k.get(), XCB_ATOM_WINDOW)));
         wmWindow_ = wm.empty() ? xcb_window_t(XCB_WINDOW_NONE) : wm[0];
         const std::vector<std::uint32_t> announced = xcb::values(s.get(), XCB_ATOM_ATOM);
         const auto announces = [&](xcb_atom_t a) {

@@ -332,7 +332,7 @@ private:
                              property(w, strut_, XCB_ATOM_CARDINAL, 4), property(w, wmDesktop_, XCB_ATOM_CARDINAL, 1)});
         }
         watched_ = std::move(watched);
-        // The window manager runs when the window it names names itself too.
+        // Whether the window manager named runs (xcb::namesItself).
         std::optional<xcb_get_property_cookie_t> self;
         if (!wm.empty())
             self = property(wm[0], wmCheck_, XCB_ATOM_WINDOW, 1);
@@ -365,11 +365,9 @@ private:
                 continue;
             addStruts(partial, full, rootSize, &says.struts);
         }
-        const bool managed = self && [&] {
-            const std::vector<std::uint32_t> v =
-                xcb::values(xcb::answer(xcb_get_property_reply, c_, *self).get(), XCB_ATOM_WINDOW);
-            return !v.empty() && v[0] == wm[0];
-        }();
+        const bool managed =
+            self && xcb::namesItself(wm, xcb::values(xcb::answer(xcb_get_property_reply, c_, *self).get(),
+                                                     XCB_ATOM_WINDOW));
         // One that keeps windows out of the struts says with them what the
         // work area is, even where there are none.
         says.strutsHonoured = managed && (announces(strut_) || announces(strutPartial_));

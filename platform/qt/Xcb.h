@@ -33,4 +33,10 @@ inline std::vector<std::uint32_t> values(const xcb_get_property_reply_t* r, xcb_
     return {v, v + xcb_get_property_value_length(r) / 4};
 }
 
+// A window manager runs when the window it names on the root (_NET_SUPPORTING_WM_CHECK)
+// names itself too: one that has gone leaves its name on the root behind.
+inline bool namesItself(const std::vector<std::uint32_t>& named, const std::vector<std::uint32_t>& itself) {
+    return !named.empty() && !itself.empty() && itself[0] == named[0];
+}
+
 }  // namespace vcl::detail::xcb
