@@ -345,7 +345,7 @@ public:
             xtool({"outputs", "on", QString::number(size_.width()), QString::number(size_.height())});
         for (const Monitor& m : before_)
             if (!m.ofOutputs)
-                xtool({"monitor", m.name, spec(m.r, m.primary)});
+                xtool({"monitor", m.name, geometryOf(m.r, m.primary)});
     }
 
     // Each of "COMMAND ARGUMENTS" in turn (see xtool.cpp), until one fails.
@@ -355,7 +355,7 @@ public:
                 return false;
         return true;
     }
-    static QString spec(const QRect& r, bool primary) {
+    static QString geometryOf(const QRect& r, bool primary) {
         return QStringLiteral("%1%2x%3+%4+%5")
             .arg(primary ? "*" : "")
             .arg(r.width())

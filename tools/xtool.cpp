@@ -255,11 +255,11 @@ public:
 
     // A monitor of no outputs, "[*]WxH+X+Y" (* the primary), added or put in
     // place of the one of that name (which the X server wants removed first).
-    bool setMonitor(const std::string& name, const char* spec) {
-        const bool primary = *spec == '*';
+    bool setMonitor(const std::string& name, const char* geometry) {
+        const bool primary = *geometry == '*';
         int w, h, x, y;
-        if (std::sscanf(spec + (primary ? 1 : 0), "%dx%d+%d+%d", &w, &h, &x, &y) != 4) {
-            std::fprintf(stderr, "xtool: %s is not [*]WxH+X+Y\n", spec);
+        if (std::sscanf(geometry + (primary ? 1 : 0), "%dx%d+%d+%d", &w, &h, &x, &y) != 4) {
+            std::fprintf(stderr, "xtool: %s is not [*]WxH+X+Y\n", geometry);
             return false;
         }
         xcb_randr_monitor_info_t m{};
@@ -288,7 +288,7 @@ public:
         iovec part{&request, sizeof request};
         xcb_protocol_request_t protocol{1, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 0};
         const unsigned sequence = xcb_send_request(c, XCB_REQUEST_CHECKED | XCB_REQUEST_RAW, &part, &protocol);
-        return check(xcb_void_cookie_t{sequence}, name + " " + spec);
+        return check(xcb_void_cookie_t{sequence}, name + " " + geometry);
     }
     bool deleteMonitor(const std::string& name) {
         return check(xcb_randr_delete_monitor_checked(c, root, intern(name)), "deleting " + name);
