@@ -43,13 +43,17 @@ if [ "${orca_version:-0}" -ge 48 ] && [ "$(printf '%s\n' 6.8 "$qt_minor" | sort 
 fi
 echo "Orca $orca_version, Qt $qt: the faces are $mode"
 
-# Orca as its own program starts it, with two differences: its debug file is
-# written line by line (Orca 43 keeps its last lines until it exits), and it
-# runs beside another Orca of the same user (another run of the suite). Its
-# speech goes nowhere (no speech server is started), but every "SPEECH OUTPUT"
-# is in the debug file. GDK_CORE_DEVICE_EVENTS: Orca reads the pointer back to
-# see that its click landed, and on Xvfb GTK's XInput 2 reading of it lags one
-# move behind, so that Orca clicks twice more and presses the card besides.
+# Orca as its own program starts it, with three differences: its debug file is
+# written line by line (Orca 43 keeps its last lines until it exits), it runs
+# beside another Orca of the same user (another run of the suite), and its
+# click is taken to have landed. Its speech goes nowhere (no speech server is
+# started), but every "SPEECH OUTPUT" is in the debug file. Orca 43 reads the
+# pointer back to see that its click landed; on Xvfb GTK's XInput 2 reading of
+# it lags one move behind (GDK_CORE_DEVICE_EVENTS reads it at once), and on a
+# loaded machine the click itself can be that late (Orca's call to make it
+# waits on the game, which waits on Orca for the key that asked for it), and
+# each time Orca clicks twice more and presses the card besides: three picks
+# for one.
 GDK_CORE_DEVICE_EVENTS=1 SPEECHD_CMD=/bin/false SPEECHD_ADDRESS=unix_socket:$dir/no-speech-server \
   /usr/bin/python3 - -u "$dir/orca" --debug-file "$dir/orca.debug" >"$dir/orca.log" 2>&1 <<'EOF' &
 import builtins, importlib.machinery, importlib.util, sys
@@ -58,6 +62,15 @@ launcher = importlib.util.module_from_spec(importlib.util.spec_from_loader("orca
 loader.exec_module(launcher)
 launcher.open = lambda name, mode="r": builtins.open(name, mode, buffering=1, encoding="utf-8")
 launcher.otherOrcas = lambda: []
+try:
+    from orca import eventsynthesizer
+    made = eventsynthesizer._generateMouseEvent
+    def landed(x, y, event):
+        made(x, y, event)
+        return True
+    eventsynthesizer._generateMouseEvent = landed
+except (ImportError, AttributeError):
+    pass  # an Orca that does not look
 sys.argv[0] = "orca"
 sys.exit(launcher.main())
 EOF

@@ -106,6 +106,29 @@ def card_changes(card, since):
     return orca.changes[since:].count(NAMES[card])
 
 
+WIN_TEXT = r"PARAB.NS, vc venceu!!!!"
+win_box = None  # how the win box's text was heard: "as it opened", or "from the box's top"
+
+
+def read_win_box(since):
+    """The win box, open since Orca's utterance `since`: read as it opens, its
+    title, its text and its button. On a machine slow enough Orca may say only
+    the button that has the focus; then the player reads the box from its top,
+    as Orca's flat review does. Then closed."""
+    global win_box
+    orca.hear(lambda t: t.startswith("OK") and "button" in t, "the win box's button")
+    win_box = "as it opened"
+    if not any(re.fullmatch(WIN_TEXT, t) for _, t in orca.spoken[since:orca.heard]):
+        orca.key("Insert+KP_Home")
+        orca.hear(WIN_TEXT, "the win box's text, from the box's top")
+        win_box = "from the box's top"
+    # Closed by the space bar, which clicks its OK as the key comes up: Qt 6.4
+    # keeps a key event that comes for a control already gone (Enter's
+    # release, the box closed by its press) and never frees it.
+    orca.key("space")
+    orca.hear(lambda t: t.startswith("New Game") and "button" in t, "the button again, the box closed")
+
+
 turns = []  # (card, what it showed as heard)
 
 
@@ -122,7 +145,15 @@ def turn(card):
     else:
         orca.until(lambda: card_changes(card, changes) > 0, "that %s changed" % NAMES[card])
         orca.key("Insert+KP_Begin")
-        shown = DESCRIBED.search(orca.hear(DESCRIBED.search, "what %s shows" % NAMES[card])).group(1)
+        said = orca.hear(lambda t: DESCRIBED.search(t) or t.startswith("alert"), "what %s shows" % NAMES[card])
+        if said.startswith("alert"):
+            # The last pair's win box came first and has the focus: the card
+            # is read once it is closed.
+            read_win_box(orca.heard - 1)
+            review(card)
+            orca.key("Insert+KP_Begin")
+            said = orca.hear(DESCRIBED.search, "what %s shows, the box closed" % NAMES[card])
+        shown = DESCRIBED.search(said).group(1)
     turns.append((card, shown))
     return shown
 
@@ -199,12 +230,8 @@ try:
         else:
             orca.until(lambda: card_changes(a, changes) >= 1 and card_changes(b, changes) >= 2,
                        "that %s and %s turned back" % (NAMES[a], NAMES[b]))
-    orca.hear(r"PARAB.NS, vc venceu!!!!", "the win box's text")
-    # Closed by the space bar, which clicks its OK as the key comes up: Qt 6.4
-    # keeps a key event that comes for a control already gone (Enter's
-    # release, the box closed by its press) and never frees it.
-    orca.key("space")
-    orca.hear(lambda t: t.startswith("New Game") and "button" in t, "the button again, the box closed")
+    if win_box is None:
+        read_win_box(orca.heard)
     failures = 0
 
     def check(ok, what):
@@ -237,7 +264,7 @@ try:
     if not announced:
         unasked = [t for t in spoken if re.match(r"row \d, card \d.*: ", t)]
         check(not unasked, "nothing said that was not asked for: %s" % unasked)
-    check(any(re.fullmatch(r"PARAB.NS, vc venceu!!!!", t) for t in spoken), "the win box's text was said")
+    check(any(re.fullmatch(WIN_TEXT, t) for t in spoken), "the win box's text was said, %s" % win_box)
 except Failed as e:
     print("FAIL: %s" % e)
     failures = 1
