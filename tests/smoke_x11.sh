@@ -312,10 +312,20 @@ desktop|desktop-slow)
     no_more_looks "$what"
     last=$after
   }
+  # A move or a resize: from when the window manager has made it, which a
+  # loaded one may do only after a pause.
+  act_changing() {  # what, commands...
+    local what=$1 before i=0
+    shift
+    before=$("$xtool" frame "$win")
+    "$@"
+    while [ "$("$xtool" frame "$win")" = "$before" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    act "$what" true
+  }
   # Made smaller first: mutter keeps a window as large as the work area on it.
   unmaximize
-  act "resized" "$xtool" resize "$win" 700 560
-  act "moved" "$xtool" move "$win" 100 80
+  act_changing "resized" "$xtool" resize "$win" 700 560
+  act_changing "moved" "$xtool" move "$win" 100 80
   players=$last
   max_restore() {
     "$xtool" maximize "$win"; "$xtool" steady "$win" 5 >/dev/null
