@@ -33,11 +33,15 @@ new_game() {
     sleep 0.05; i=$((i + 1))
   done
 }
-# Clicks a face-down card and waits until it shows its face.
+# Clicks a face-down card and waits until it shows a face (a colour on its
+# way there, as a compositing window manager may show one, is waited past).
 reveal() {  # card
-  local i=0
+  local i=0 f
   click_card "$1"
-  while [ "$(face_of "$1")" = 0 ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+  f=$(face_of "$1")
+  while { [ "$f" = 0 ] || [ "${f#\?}" != "$f" ]; } && [ $i -lt 100 ]; do
+    sleep 0.05; i=$((i + 1)); f=$(face_of "$1")
+  done
 }
 # The value a card's colour shows: 0 for the back, ?RRGGBB for anything else.
 face_of() {
