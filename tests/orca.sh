@@ -46,14 +46,11 @@ echo "Orca $orca_version, Qt $qt: the faces are $mode"
 # Orca as its own program starts it, with three differences: its debug file is
 # written line by line (Orca 43 keeps its last lines until it exits), it runs
 # beside another Orca of the same user (another run of the suite), and its
-# click is taken to have landed. Its speech goes nowhere (no speech server is
-# started), but every "SPEECH OUTPUT" is in the debug file. Orca 43 reads the
-# pointer back to see that its click landed; on Xvfb GTK's XInput 2 reading of
-# it lags one move behind (GDK_CORE_DEVICE_EVENTS reads it at once), and on a
-# loaded machine the click itself can be that late (Orca's call to make it
-# waits on the game, which waits on Orca for the key that asked for it), and
-# each time Orca clicks twice more and presses the card besides: three picks
-# for one.
+# click is taken to have landed: Orca 43 reads the pointer back, and where that
+# read or the click itself lags (GTK's XInput 2 on Xvfb, which
+# GDK_CORE_DEVICE_EVENTS avoids; a loaded machine) it clicks twice more and
+# presses the card besides. Its speech goes nowhere (no speech server is
+# started), but every "SPEECH OUTPUT" is in the debug file.
 GDK_CORE_DEVICE_EVENTS=1 SPEECHD_CMD=/bin/false SPEECHD_ADDRESS=unix_socket:$dir/no-speech-server \
   /usr/bin/python3 - -u "$dir/orca" --debug-file "$dir/orca.debug" >"$dir/orca.log" 2>&1 <<'EOF' &
 import builtins, importlib.machinery, importlib.util, sys
@@ -62,6 +59,7 @@ launcher = importlib.util.module_from_spec(importlib.util.spec_from_loader("orca
 loader.exec_module(launcher)
 launcher.open = lambda name, mode="r": builtins.open(name, mode, buffering=1, encoding="utf-8")
 launcher.otherOrcas = lambda: []
+sys.argv[0] = "orca"
 try:
     from orca import eventsynthesizer
     made = eventsynthesizer._generateMouseEvent
@@ -71,7 +69,6 @@ try:
     eventsynthesizer._generateMouseEvent = landed
 except (ImportError, AttributeError):
     pass  # an Orca that does not look
-sys.argv[0] = "orca"
 sys.exit(launcher.main())
 EOF
 orca_pid=$!

@@ -320,6 +320,7 @@ desktop|desktop-slow)
     before=$("$xtool" frame "$win")
     "$@"
     while [ "$("$xtool" frame "$win")" = "$before" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    [ $i -lt 100 ] || fail "$what: the window manager never made it"
     act "$what" true
   }
   # Made smaller first: mutter keeps a window as large as the work area on it.
@@ -461,7 +462,7 @@ workarea)
     sleep 1  # a while in which nothing may move it
     later=$("$xtool" steady "$win" 5)
     want=$(expect "$@")
-    [ "$later" = "$want" ] && pass "$what: the window covers $want" || fail "$what: at $at, then at $later (expected $want)"
+    [ "$later" = "$want" ] && pass "$what: the window covers $want" || fail "$what: first where expected, then at $later (expected $want)"
   }
   dock() {  # file, xtool strut's arguments: until the window manager manages it
     local file=$1
